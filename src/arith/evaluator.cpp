@@ -1,0 +1,464 @@
+#include "arith/evaluator.h"
+
+#include "arith/names.h"
+#include "arith/ops.h"
+#include "arith/value.h"
+
+#include <QVarLengthArray>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <vector>
+
+namespace quillix {
+
+namespace {
+
+using arith::Value;
+using arith::WorkBudget;
+
+constexpr int MAX_PAREN_DEPTH = 200;
+// Signs and powers recurse; beyond this the text gives no result instead of
+// exhausting the stack.
+constexpr int MAX_NESTING = 1000;
+// GMP reads long decimal literals at about 30 ns a digit.
+constexpr std::size_t LITERAL_COST_PER_DIGIT = 30;
+constexpr char16_t MULTIPLICATION_SIGN = u'\u00D7';
+constexpr char16_t DIVISION_SIGN = u'\u00F7';
+
+bool is_ascii_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+
+// White space trimmed from the ends of a segment: Unicode space separators and
+// the characters of bidirectional class WS, S and B (tab, line breaks, the
+// information separators 0x1C-0x1F, U+0085, U+2028, U+2029, ...).
+bool is_trimmed_space(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    const QChar ch(c);
+    if (ch.category() == QChar::Separator_Space)
+        return true;
+    const QChar::Direction dir = ch.direction();
+    return dir == QChar::DirWS || dir == QChar::DirS || dir == QChar::DirB;
+}
+
+using Buffer = QVarLengthArray<char, 256>;
+
+// Reduces the segment to the ASCII text the grammar reads: ends trimmed, the
+// operator glyphs mapped to "*" and "/", commas between two digits dropped.
+// Any other non-ASCII character inside cannot be part of a valid expression,
+// so it ends the work at once. (A non-ASCII digit beside a comma makes the
+// text invalid anyway, so only ASCII digits need to be checked there.)
+bool normalise(const QString& text, Buffer& out)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && is_trimmed_space(s[begin]))
+        ++begin;
+    while (end > begin && is_trimmed_space(s[end - 1]))
+        --end;
+    out.resize(end - begin + 1);
+    char* w = out.data();
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            if (c == 0)
+                return false;  // the lexer ends at NUL; inside a segment it is just an invalid character
+            if (c == u',' && i > begin && i + 1 < end && is_ascii_digit(s[i - 1]) && is_ascii_digit(s[i + 1]))
+                continue;
+            *w++ = static_cast<char>(c);
+        } else if (c == MULTIPLICATION_SIGN) {
+            *w++ = '*';
+        } else if (c == DIVISION_SIGN) {
+            *w++ = '/';
+        } else {
+            return false;
+        }
+    }
+    *w++ = '\0';
+    out.resize(w - out.data());
+    return true;
+}
+
+enum class Tok : std::uint8_t {
+    End,
+    Integer,
+    Decimal,
+    Name,
+    Plus,
+    Minus,
+    Star,
+    StarStar,
+    Slash,
+    SlashSlash,
+    Percent,
+    LParen,
+    RParen,
+    Comma,
+    Invalid,
+};
+
+struct Token {
+    Tok kind = Tok::End;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const char* text) : p_(text) {}
+
+    // Fills `t` in place: returning the token by value costs a store-forwarding
+    // stall on every token of the hot path.
+    void next(Token& t)
+    {
+        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\f')
+            ++p_;
+        t.begin = p_;
+        const char c = *p_;
+        if (c == '\0') {
+            t.kind = Tok::End;
+        } else if ((c >= '0' && c <= '9') || (c == '.' && p_[1] >= '0' && p_[1] <= '9')) {
+            t.kind = scan_number();
+        } else if (is_name_start(c)) {
+            while (is_name_char(*p_))
+                ++p_;
+            t.kind = Tok::Name;
+        } else {
+            ++p_;
+            switch (c) {
+            case '+': t.kind = Tok::Plus; break;
+            case '-': t.kind = Tok::Minus; break;
+            case '%': t.kind = Tok::Percent; break;
+            case '(': t.kind = Tok::LParen; break;
+            case ')': t.kind = Tok::RParen; break;
+            case ',': t.kind = Tok::Comma; break;
+            case '*':
+                t.kind = *p_ == '*' ? (++p_, Tok::StarStar) : Tok::Star;
+                break;
+            case '/':
+                t.kind = *p_ == '/' ? (++p_, Tok::SlashSlash) : Tok::Slash;
+                break;
+            default: t.kind = Tok::Invalid; break;
+            }
+        }
+        t.end = p_;
+    }
+
+private:
+    // Digits, an optional point with digits, an optional exponent with digits.
+    // An "e" without digits is left for the name rule, which makes the text
+    // invalid as a number followed by a name.
+    Tok scan_number()
+    {
+        bool decimal = false;
+        while (*p_ >= '0' && *p_ <= '9')
+            ++p_;
+        if (*p_ == '.') {
+            decimal = true;
+            ++p_;
+            while (*p_ >= '0' && *p_ <= '9')
+                ++p_;
+        }
+        if (*p_ == 'e' || *p_ == 'E') {
+            const char* q = p_ + 1;
+            if (*q == '+' || *q == '-')
+                ++q;
+            if (*q >= '0' && *q <= '9') {
+                while (*q >= '0' && *q <= '9')
+                    ++q;
+                p_ = q;
+                decimal = true;
+            }
+        }
+        return decimal ? Tok::Decimal : Tok::Integer;
+    }
+
+    const char* p_;
+};
+
+// Decimal literals with neither locale nor libc state involved; out-of-range
+// literals still need their infinity or zero, which from_chars leaves to us.
+std::optional<double> parse_decimal(const char* begin, const char* end)
+{
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (ptr != end)
+        return std::nullopt;
+    if (ec == std::errc())
+        return value;
+    if (ec != std::errc::result_out_of_range)
+        return std::nullopt;
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string copy(begin, end);
+    return strtod_l(copy.c_str(), nullptr, c_locale);
+}
+
+std::optional<Value> parse_integer(const char* begin, const char* end, WorkBudget& budget)
+{
+    const auto digits = static_cast<std::size_t>(end - begin);
+    if (digits >= 2 && *begin == '0') {
+        for (const char* q = begin; q != end; ++q)
+            if (*q != '0')
+                return std::nullopt;  // a leading zero is only allowed in zero itself
+        return Value::integer(0);
+    }
+    if (digits <= 18) {
+        std::int64_t v = 0;
+        for (const char* q = begin; q != end; ++q)
+            v = v * 10 + (*q - '0');
+        return Value::integer(v);
+    }
+    // (digits - 1) * log2(10) bits at least: refuse before GMP parses it.
+    if (static_cast<double>(digits - 1) * 3.321928094887362 > static_cast<double>(arith::MAX_INTEGER_BITS))
+        return std::nullopt;
+    if (!budget.charge(LITERAL_COST_PER_DIGIT * digits))
+        return std::nullopt;
+    mpz_class z;
+    const std::string copy(begin, end);
+    mpz_set_str(z.get_mpz_t(), copy.c_str(), 10);
+    if (mpz_sizeinbase(z.get_mpz_t(), 2) > arith::MAX_INTEGER_BITS)
+        return std::nullopt;
+    return Value::integer(std::move(z));
+}
+
+// The common cases of a binary operator, done in place: two small integers
+// without overflow, or two doubles. Everything else goes to the operators.
+bool fast_binary(Tok op, Value& left, const Value& right)
+{
+    if (left.is_small() && right.is_small()) {
+        std::int64_t r;
+        switch (op) {
+        case Tok::Plus:
+            if (__builtin_add_overflow(left.small(), right.small(), &r))
+                return false;
+            break;
+        case Tok::Minus:
+            if (__builtin_sub_overflow(left.small(), right.small(), &r))
+                return false;
+            break;
+        case Tok::Star:
+            if (__builtin_mul_overflow(left.small(), right.small(), &r))
+                return false;
+            break;
+        default:
+            return false;
+        }
+        left.set_small(r);
+        return true;
+    }
+    if (left.is_real() && right.is_real()) {
+        switch (op) {
+        case Tok::Plus: left.set_real(left.real() + right.real()); return true;
+        case Tok::Minus: left.set_real(left.real() - right.real()); return true;
+        case Tok::Star: left.set_real(left.real() * right.real()); return true;
+        case Tok::Slash:
+            if (right.real() == 0.0)
+                return false;
+            left.set_real(left.real() / right.real());
+            return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+// Recursive descent that evaluates while it parses. Every rule writes its
+// value to `out` and returns false on a grammar error or a failed
+// operation; the callers then unwind without further work.
+class Evaluator {
+public:
+    explicit Evaluator(const char* text) : lexer_(text) { advance(); }
+
+    bool run(Value& out) { return expression(out) && tok_.kind == Tok::End; }
+
+private:
+    void advance() { lexer_.next(tok_); }
+
+    bool apply(Tok op, Value& left, const Value& right)
+    {
+        if (fast_binary(op, left, right))
+            return true;
+        std::optional<Value> r;
+        switch (op) {
+        case Tok::Plus: r = arith::add(left, right, budget_); break;
+        case Tok::Minus: r = arith::subtract(left, right, budget_); break;
+        case Tok::Star: r = arith::multiply(left, right, budget_); break;
+        case Tok::Slash: r = arith::true_divide(left, right, budget_); break;
+        case Tok::SlashSlash: r = arith::floor_divide(left, right, budget_); break;
+        case Tok::Percent: r = arith::remainder(left, right, budget_); break;
+        case Tok::StarStar: r = arith::power(left, right, budget_); break;
+        default: return false;
+        }
+        if (!r)
+            return false;
+        left = std::move(*r);
+        return true;
+    }
+
+    bool expression(Value& out)
+    {
+        if (!term(out))
+            return false;
+        while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
+            const Tok op = tok_.kind;
+            advance();
+            Value rhs;
+            if (!term(rhs) || !apply(op, out, rhs))
+                return false;
+        }
+        return true;
+    }
+
+    bool term(Value& out)
+    {
+        if (!unary(out))
+            return false;
+        for (;;) {
+            const Tok op = tok_.kind;
+            if (op != Tok::Star && op != Tok::Slash && op != Tok::SlashSlash && op != Tok::Percent)
+                return true;
+            advance();
+            Value rhs;
+            if (!unary(rhs) || !apply(op, out, rhs))
+                return false;
+        }
+    }
+
+    // A run of signs is read in a loop; negation is an involution, so only
+    // the parity of the minus signs matters.
+    bool unary(Value& out)
+    {
+        int signs = 0;
+        bool negative = false;
+        while (tok_.kind == Tok::Plus || tok_.kind == Tok::Minus) {
+            negative ^= tok_.kind == Tok::Minus;
+            ++signs;
+            advance();
+        }
+        nesting_ += signs;
+        if (nesting_ > MAX_NESTING || !power(out))
+            return false;
+        nesting_ -= signs;
+        if (negative)
+            out = arith::negate(out);
+        return true;
+    }
+
+    bool power(Value& out)
+    {
+        if (!primary(out))
+            return false;
+        if (tok_.kind != Tok::StarStar)
+            return true;
+        advance();
+        if (++nesting_ > MAX_NESTING)
+            return false;
+        Value exponent;
+        if (!unary(exponent))
+            return false;
+        --nesting_;
+        return apply(Tok::StarStar, out, exponent);
+    }
+
+    bool primary(Value& out)
+    {
+        const Token t = tok_;
+        switch (t.kind) {
+        case Tok::Integer: {
+            advance();
+            auto v = parse_integer(t.begin, t.end, budget_);
+            if (!v)
+                return false;
+            out = std::move(*v);
+            return true;
+        }
+        case Tok::Decimal: {
+            advance();
+            const auto d = parse_decimal(t.begin, t.end);
+            if (!d)
+                return false;
+            out.set_real(*d);
+            return true;
+        }
+        case Tok::Name:
+            advance();
+            return name(std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin)), out);
+        case Tok::LParen:
+            if (!open_paren() || !expression(out) || tok_.kind != Tok::RParen)
+                return false;
+            advance();
+            --paren_depth_;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool open_paren()
+    {
+        if (++paren_depth_ > MAX_PAREN_DEPTH)
+            return false;
+        advance();
+        return true;
+    }
+
+    bool name(std::string_view text, Value& out)
+    {
+        const arith::NameEntry* entry = arith::find_name(text);
+        if (!entry)
+            return false;
+        if (entry->is_constant) {
+            out.set_real(entry->constant);
+            return tok_.kind != Tok::LParen;  // a constant cannot be called
+        }
+        if (tok_.kind != Tok::LParen || !open_paren())
+            return false;
+        QVarLengthArray<Value, 4> args;
+        while (tok_.kind != Tok::RParen) {
+            args.emplace_back();
+            if (!expression(args.back()))
+                return false;
+            if (tok_.kind == Tok::Comma)
+                advance();  // one comma may stand behind the last argument
+            else if (tok_.kind != Tok::RParen)
+                return false;
+        }
+        advance();
+        --paren_depth_;
+        auto r = arith::call_function(*entry, std::span<const Value>(args.data(), args.size()), budget_);
+        if (!r)
+            return false;
+        out = std::move(*r);
+        return true;
+    }
+
+    Lexer lexer_;
+    Token tok_;
+    WorkBudget budget_;
+    int paren_depth_ = 0;
+    int nesting_ = 0;
+};
+
+}  // namespace
+
+std::optional<double> calculate_expression(const QString& expression)
+{
+    Buffer buffer;
+    if (!normalise(expression, buffer))
+        return std::nullopt;
+    if (buffer.size() == 1)
+        return std::nullopt;  // nothing but white space
+    Value value;
+    if (!Evaluator(buffer.data()).run(value))
+        return std::nullopt;
+    return arith::to_double(value);
+}
+
+}  // namespace quillix

@@ -1,0 +1,240 @@
+// The evaluator's values, compared bit for bit (signed zeros matter), and the
+// texts it refuses.
+
+#include "arith/evaluator.h"
+
+#include <QtTest>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+using namespace quillix;
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+QString repeated(const QString& piece, int count)
+{
+    QString s;
+    s.reserve(piece.size() * count);
+    for (int i = 0; i < count; ++i)
+        s += piece;
+    return s;
+}
+
+}  // namespace
+
+class TstEvaluator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void calculate_data();
+    void calculate();
+    void no_result_data();
+    void no_result();
+    void nan_results_data();
+    void nan_results();
+};
+
+void TstEvaluator::calculate_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<double>("expected");
+
+    // grammar and precedence
+    QTest::newRow("subtraction is left to right") << "10-2-3" << 5.0;
+    QTest::newRow("division is left to right") << "2/2/2" << 0.5;
+    QTest::newRow("floor division then product") << "7//2*2" << 6.0;
+    QTest::newRow("sign binds tighter than floor division") << "-3//2" << -2.0;
+    QTest::newRow("power binds tighter than sign") << "2*-3**2" << -18.0;
+    QTest::newRow("double minus") << "1--2" << 3.0;
+    QTest::newRow("power is right to left") << "2**3**2" << 512.0;
+    QTest::newRow("negated power") << "-2**2" << -4.0;
+    QTest::newRow("negative exponent") << "2**-1" << 0.5;
+    QTest::newRow("signed exponent of a power") << "2**-2**2" << 0.0625;
+    QTest::newRow("parenthesised negative base") << "(-2)**3" << -8.0;
+    QTest::newRow("zero to the zero") << "0**0" << 1.0;
+    QTest::newRow("trailing comma in a call") << "sqrt(4,)" << 2.0;
+
+    // normalisation
+    QTest::newRow("glyphs are the operators") << "6×7÷2" << 21.0;
+    QTest::newRow("doubled times is a power") << "2××10" << 1024.0;
+    QTest::newRow("doubled divide is floor division") << "-7÷÷2" << -4.0;
+    QTest::newRow("glyph next to star is a power") << "2×*3" << 8.0;
+    QTest::newRow("grouping commas fall away") << "1,234,567" << 1234567.0;
+    QTest::newRow("group sizes play no part") << "12,34" << 1234.0;
+    QTest::newRow("grouped decimal") << "1,234.5+0.25" << 1234.75;
+    QTest::newRow("ends trimmed of unicode space") << QString::fromUtf16(u"\u3000\u00A0 1+2\t\u2028") << 3.0;
+    QTest::newRow("tabs and form feeds between tokens") << "1\t+\f2" << 3.0;
+
+    // literals
+    QTest::newRow("all-zero integer literal") << "00+1" << 1.0;
+    QTest::newRow("leading zeros in a decimal") << "007.5" << 7.5;
+    QTest::newRow("leading zeros with exponent") << "05e1" << 50.0;
+    QTest::newRow("trailing point") << "5." << 5.0;
+    QTest::newRow("leading point") << ".5" << 0.5;
+    QTest::newRow("point and exponent") << "5.e3" << 5000.0;
+    QTest::newRow("decimal literal overflows to infinity") << "1e400" << INF;
+    QTest::newRow("decimal literal underflows to zero") << "1e-400" << 0.0;
+    QTest::newRow("subnormal literal") << "5e-324" << 5e-324;
+    // 0.1 and the next double up meet halfway at ...012490009027033011079765856266021728515625
+    QTest::newRow("literal exactly halfway rounds to even")
+        << "0.100000000000000012490009027033011079765856266021728515625" << 0.1;
+    QTest::newRow("literal just past halfway rounds up")
+        << "0.1000000000000000124900090270330110797658562660217285156250000001" << std::nextafter(0.1, 1.0);
+
+    // integer to double: nearest, ties to even
+    QTest::newRow("tie rounds to even") << "9007199254740993" << 9007199254740992.0;
+    QTest::newRow("above the tie rounds up") << "9007199254740995" << 9007199254740996.0;
+    QTest::newRow("big integer rounds to nearest not down") << "2**80+2**27+1" << 1208925819614629174706176.0 + 268435456.0;
+    QTest::newRow("largest integer with a double") << "2**1024-2**970-1" << std::numeric_limits<double>::max();
+
+    // exact integers
+    QTest::newRow("integers beyond the doubles come back into range") << "10**400//10**390" << 1e10;
+    QTest::newRow("int64 overflow goes exact") << "9223372036854775807+1-1" << 9223372036854775807.0;
+    QTest::newRow("negating the smallest int64") << "-(-9223372036854775807-1)//1" << 9223372036854775808.0;
+    QTest::newRow("smallest int64 floor divided by minus one") << "(-9223372036854775807-1)//-1" << 9223372036854775808.0;
+    QTest::newRow("product of large integers is exact") << "99999999*99999999" << 9999999800000001.0;
+    QTest::newRow("square of two to the 62") << "(2**62)**2//2**124" << 1.0;
+    QTest::newRow("integer zero has no sign") << "-0" << 0.0;
+
+    // true division
+    QTest::newRow("integer quotient rounded once") << "(2**53+1)/1" << 9007199254740992.0;
+    QTest::newRow("quotient of integers without doubles") << "10**400/10**399" << 10.0;
+    QTest::newRow("zero quotient takes the sign") << "0/-5" << -0.0;
+    QTest::newRow("underflowing quotient keeps the sign") << "-1/10**400" << -0.0;
+    QTest::newRow("subnormal quotient") << "1/2**1074" << 5e-324;
+    QTest::newRow("subnormal quotient rounds half to even") << "3/2**1075" << 1e-323;
+    QTest::newRow("exact half of the smallest subnormal is zero") << "1/2**1075" << 0.0;
+    QTest::newRow("quotient just below the smallest normal") << "(2**53-1)/2**1075" << 2.2250738585072014e-308;
+    QTest::newRow("mixed division") << "1/4.0" << 0.25;
+    QTest::newRow("multiplication overflow is infinity") << "1e308*10" << INF;
+    QTest::newRow("minus zero double") << "-0.0" << -0.0;
+
+    // floor division and remainder
+    QTest::newRow("int floor quotient") << "7//2" << 3.0;
+    QTest::newRow("int floor quotient negative") << "-7//2" << -4.0;
+    QTest::newRow("int remainder takes divisor sign") << "7%-2" << -1.0;
+    QTest::newRow("int remainder positive divisor") << "-7%2" << 1.0;
+    QTest::newRow("double floor division by one tenth") << "1//0.1" << 9.0;
+    QTest::newRow("double remainder by one tenth") << "1%0.1" << 0.09999999999999995;
+    QTest::newRow("double floor division negative") << "-7.5//2" << -4.0;
+    QTest::newRow("double remainder negative divisor") << "7.5%-2" << -0.5;
+    QTest::newRow("zero remainder takes divisor sign") << "0.0%-2" << -0.0;
+    QTest::newRow("finite by infinite floor division") << "-1//inf" << -1.0;
+    QTest::newRow("finite by infinite remainder") << "-1%inf" << INF;
+
+    // powers
+    QTest::newRow("negative base with integral double exponent") << "(-2.0)**3" << -8.0;
+    QTest::newRow("power underflows to zero") << "0.5**10000" << 0.0;
+    QTest::newRow("anything to the zero") << "nan**0" << 1.0;
+    QTest::newRow("one to anything") << "1**nan" << 1.0;
+    QTest::newRow("minus one to infinity") << "(-1)**inf" << 1.0;
+    QTest::newRow("negative zero to odd power") << "(-0.0)**3" << -0.0;
+    QTest::newRow("minus one to a huge power") << "(-1)**(10**30+1)" << -1.0;
+    QTest::newRow("zero to a huge power") << "0**(10**30)" << 0.0;
+    QTest::newRow("infinity to a negative odd power") << "(-inf)**-1" << -0.0;
+
+    // bounds that must still work
+    QTest::newRow("200 nested parentheses") << repeated("(", 200) + "7" + repeated(")", 200) << 7.0;
+    QTest::newRow("1000 signs") << repeated("-", 1000) + "1" << 1.0;
+    QTest::newRow("long chain of sums") << "1" + repeated("+1", 99999) << 100000.0;
+    QTest::newRow("integer just under a million bits") << "2**999999//2**999998" << 2.0;
+}
+
+void TstEvaluator::calculate()
+{
+    QFETCH(QString, expr);
+    QFETCH(double, expected);
+    const auto value = calculate_expression(expr);
+    QVERIFY2(value.has_value(), qPrintable(expr.left(80)));
+    if (std::bit_cast<quint64>(*value) != std::bit_cast<quint64>(expected))
+        QFAIL(qPrintable(QStringLiteral("got %1, expected %2").arg(*value, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+}
+
+void TstEvaluator::no_result_data()
+{
+    QTest::addColumn<QString>("expr");
+
+    QTest::newRow("empty") << "";
+    QTest::newRow("spaces only") << "   ";
+    QTest::newRow("ideographic space between tokens") << QString::fromUtf16(u"1\u30002");
+    QTest::newRow("double comma") << "1,,2";
+    QTest::newRow("leading zero literal") << "05+1";
+    QTest::newRow("two numbers") << "2 3";
+    QTest::newRow("number then name") << "2pi";
+    QTest::newRow("number then spaced name") << "2 pi";
+    QTest::newRow("number then parenthesis") << "2(3)";
+    QTest::newRow("point alone") << ".";
+    QTest::newRow("exponent without digits") << "1e";
+    QTest::newRow("exponent sign without digits") << "1e+";
+    QTest::newRow("second point") << "1.2.3";
+    QTest::newRow("triple star") << "2***3";
+    QTest::newRow("unicode minus sign") << QString::fromUtf16(u"\u22121");
+    QTest::newRow("full-width digit") << QString::fromUtf16(u"\uFF11+1");
+    QTest::newRow("equals sign") << "1=1";
+    QTest::newRow("embedded nul") << QString(QStringLiteral("1") + QChar(0) + QStringLiteral("+"));
+    QTest::newRow("missing operand") << "1+";
+    QTest::newRow("unbalanced parenthesis") << "(1";
+    QTest::newRow("extra parenthesis") << "1)";
+    QTest::newRow("empty parentheses") << "()";
+    QTest::newRow("unknown name") << "PI";
+    QTest::newRow("constant called") << "pi(2)";
+    QTest::newRow("function not called") << "sqrt+1";
+    QTest::newRow("call called again") << "sqrt(4)(2)";
+    QTest::newRow("lone comma argument") << "max(,)";
+    QTest::newRow("two trailing commas") << "max(1, 2,,)";
+    QTest::newRow("division by integer zero") << "1/0";
+    QTest::newRow("division of zero by zero double") << "0.0/0";
+    QTest::newRow("division by negative zero") << "1/-0.0";
+    QTest::newRow("floor division by zero") << "1//0";
+    QTest::newRow("remainder by zero double") << "1%0.0";
+    QTest::newRow("quotient beyond the doubles") << "10**400/1";
+    QTest::newRow("final integer beyond the doubles") << "10**400";
+    QTest::newRow("final integer rounding to infinity") << "2**1024-2**970";
+    QTest::newRow("mixed operation with huge integer") << "10**400*1.0";
+    QTest::newRow("negative power of huge integer") << "(10**400)**-1";
+    QTest::newRow("zero to a negative integer power") << "0**-1";
+    QTest::newRow("zero double to a negative power") << "0.0**-2.5";
+    QTest::newRow("root of a negative number") << "(-8)**(1/3)";
+    QTest::newRow("power overflow") << "10.0**400";
+    QTest::newRow("power overflow of a big base") << "1e308**2";
+    QTest::newRow("201 nested parentheses") << repeated("(", 201) + "7" + repeated(")", 201);
+    QTest::newRow("1001 signs") << repeated("-", 1001) + "1";
+    QTest::newRow("power tower deeper than the bound") << "2" + repeated("**1", 1001);
+    QTest::newRow("power beyond a million bits") << "9**9**9";
+    QTest::newRow("product beyond a million bits") << "10**999999*10**999999";
+    QTest::newRow("literal beyond a million bits") << "1" + repeated("0", 301100);
+    QTest::newRow("huge exponent of a small base") << "2**(10**30)";
+    QTest::newRow("work budget runs out")
+        << repeated("3**600000//3**599999+", 50) + "1";
+}
+
+void TstEvaluator::no_result()
+{
+    QFETCH(QString, expr);
+    const auto value = calculate_expression(expr);
+    QVERIFY2(!value.has_value(), qPrintable(QString::number(value.value_or(0.0), 'g', 17)));
+}
+
+void TstEvaluator::nan_results_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::newRow("infinity minus infinity") << "inf-inf";
+    QTest::newRow("floor division of infinity") << "inf//2";
+    QTest::newRow("remainder of infinity") << "inf%2";
+    QTest::newRow("nan constant") << "nan";
+}
+
+void TstEvaluator::nan_results()
+{
+    QFETCH(QString, expr);
+    const auto value = calculate_expression(expr);
+    QVERIFY(value.has_value());
+    QVERIFY(std::isnan(*value));
+}
+
+QTEST_GUILESS_MAIN(TstEvaluator)
+#include "tst_evaluator.moc"
