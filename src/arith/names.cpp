@@ -1,0 +1,831 @@
+#include "arith/names.h"
+
+#include "arith/ops.h"
+
+#include <mpfr.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace quillix::arith {
+
+namespace {
+
+using Args = std::span<const Value>;
+using Outcome = std::optional<Value>;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double LN2 = std::numbers::ln2;
+
+// Rounded once to doubles, as the usual math code does; degrees(pi) is then 180 exactly.
+constexpr double RADIANS_TO_DEGREES = 180.0 / std::numbers::pi;
+constexpr double DEGREES_TO_RADIANS = std::numbers::pi / 180.0;
+
+// Work is charged in the units of the operators (a multiplication costs
+// about two per bit of its result); the factors below are fitted to GMP's
+// timings. mpz_fac_ui costs a few multiplications' worth.
+constexpr std::uint64_t FACTORIAL_COST_FACTOR = 4;
+constexpr std::uint64_t DIVISION_COST_FACTOR = 4;
+
+// n! has more than MAX_INTEGER_BITS bits from n = 68,000 on; anything past this
+// bound is refused before lgamma is even asked.
+constexpr std::int64_t FACTORIAL_ARGUMENT_LIMIT = 200'000;
+
+// Up to this n (well inside the exact doubles) the difference of two lgamma
+// values predicts a result size to a small fraction of a bit.
+constexpr double LGAMMA_EXACT_LIMIT = 1e12;
+
+// mpz_bin_uiui (prime sieving) wins when k is a sizeable share of n; mpz_bin_ui
+// (a running product) wins when k is small against n. The share is measured.
+constexpr unsigned long BINOMIAL_SIEVE_SHARE = 12;
+
+// A decimal place past 323 cannot move any double: the finest double spacing,
+// 2^-1074, is more than twice 10^-324. Before -308 every double rounds to zero.
+constexpr std::int64_t ROUND_DIGITS_MAX = 323;
+constexpr std::int64_t ROUND_DIGITS_MIN = -308;
+
+// ldexp takes an int; any exponent beyond this overflows or underflows every
+// nonzero finite double, so a larger one can be clamped without changing the result.
+constexpr std::int64_t LDEXP_EXPONENT_LIMIT = 4'000;
+
+// Big-integer work below this size is too cheap to charge, as in the operators.
+constexpr std::size_t FREE_BITS = 64;
+
+bool is_nan(const Value& v) { return v.is_real() && std::isnan(v.real()); }
+
+// The outcome of a real function whose arguments hold no NaN: NaN out is a
+// domain error, an infinity out of finite arguments an overflow or a pole.
+Outcome real_outcome(double result, bool finite_arguments)
+{
+    if (std::isnan(result))
+        return std::nullopt;
+    if (std::isinf(result) && finite_arguments)
+        return std::nullopt;
+    return Value::real(result);
+}
+
+template <auto F>
+Outcome real_unary(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    if (!x)
+        return std::nullopt;
+    if (std::isnan(*x))
+        return Value::real(*x);
+    return real_outcome(F(*x), std::isfinite(*x));
+}
+
+template <auto F>
+Outcome real_binary(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    const auto y = to_double(args[1]);
+    if (!x || !y)
+        return std::nullopt;
+    if (std::isnan(*x) || std::isnan(*y))
+        return Value::real(NAN_VALUE);
+    return real_outcome(F(*x, *y), std::isfinite(*x) && std::isfinite(*y));
+}
+
+Outcome always_fails(Args /*args*/, WorkBudget& /*budget*/) { return std::nullopt; }
+
+Outcome degrees_fn(Args args, WorkBudget& /*budget*/)
+{
+    // An overflow to infinity is the value here, not a failure.
+    const auto x = to_double(args[0]);
+    if (!x)
+        return std::nullopt;
+    return Value::real(*x * RADIANS_TO_DEGREES);
+}
+
+Outcome nextafter_fn(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    const auto y = to_double(args[1]);
+    if (!x || !y)
+        return std::nullopt;
+    return Value::real(std::nextafter(*x, *y));  // NaN in gives NaN; DBL_MAX may step to infinity
+}
+
+Outcome copysign_fn(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    const auto y = to_double(args[1]);
+    if (!x || !y)
+        return std::nullopt;
+    return Value::real(std::copysign(*x, *y));
+}
+
+Outcome fabs_fn(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    if (!x)
+        return std::nullopt;
+    return Value::real(std::fabs(*x));
+}
+
+Outcome ulp_fn(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    if (!x)
+        return std::nullopt;
+    const double magnitude = std::fabs(*x);
+    if (!std::isfinite(magnitude))
+        return Value::real(magnitude);
+    if (magnitude == DBL_MAX)
+        return Value::real(magnitude - std::nextafter(magnitude, 0.0));
+    return Value::real(std::nextafter(magnitude, INF) - magnitude);
+}
+
+Outcome ldexp_fn(Args args, WorkBudget& /*budget*/)
+{
+    if (!args[1].is_integer())
+        return std::nullopt;
+    const auto x = to_double(args[0]);
+    if (!x)
+        return std::nullopt;
+    if (*x == 0.0 || !std::isfinite(*x))
+        return Value::real(*x);
+    std::int64_t exponent;
+    if (args[1].is_small())
+        exponent = std::clamp(args[1].small(), -LDEXP_EXPONENT_LIMIT, LDEXP_EXPONENT_LIMIT);
+    else
+        exponent = args[1].sign() > 0 ? LDEXP_EXPONENT_LIMIT : -LDEXP_EXPONENT_LIMIT;
+    return real_outcome(std::ldexp(*x, static_cast<int>(exponent)), true);
+}
+
+Outcome isclose_fn(Args args, WorkBudget& /*budget*/)
+{
+    constexpr double RELATIVE_TOLERANCE = 1e-09;
+    const auto a = to_double(args[0]);
+    const auto b = to_double(args[1]);
+    if (!a || !b)
+        return std::nullopt;
+    if (*a == *b)
+        return Value::integer(1);
+    if (std::isinf(*a) || std::isinf(*b))
+        return Value::integer(0);
+    // NaN fails every comparison below, so it is close to nothing.
+    const double difference = std::fabs(*b - *a);
+    const bool close = difference <= RELATIVE_TOLERANCE * std::fabs(*b)
+                       || difference <= RELATIVE_TOLERANCE * std::fabs(*a);
+    return Value::integer(close ? 1 : 0);
+}
+
+template <auto Predicate>
+Outcome real_test(Args args, WorkBudget& /*budget*/)
+{
+    const auto x = to_double(args[0]);
+    if (!x)
+        return std::nullopt;
+    return Value::integer(Predicate(*x) ? 1 : 0);
+}
+
+enum class LogBase { Natural, Two, Ten };
+
+double plain_log(double x, LogBase base)
+{
+    switch (base) {
+    case LogBase::Two:
+        return std::log2(x);
+    case LogBase::Ten:
+        return std::log10(x);
+    case LogBase::Natural:
+        break;
+    }
+    return std::log(x);
+}
+
+// The logarithm of any number; an integer beyond the doubles is taken as
+// m * 2^k with 0.5 <= m < 1 (m rounded to 53 bits), so its size does not matter.
+// nullopt for zero and negatives (a pole or outside the domain).
+std::optional<double> logarithm(const Value& x, LogBase base)
+{
+    if (x.is_integer()) {
+        if (x.sign() <= 0)
+            return std::nullopt;
+        if (const auto d = to_double(x))
+            return plain_log(*d, base);
+        MPFR_DECL_INIT(rounded, 53);
+        mpfr_set_z(rounded, x.big().get_mpz_t(), MPFR_RNDN);
+        long exponent = 0;
+        const double mantissa = mpfr_get_d_2exp(&exponent, rounded, MPFR_RNDN);
+        return plain_log(mantissa, base) + plain_log(2.0, base) * static_cast<double>(exponent);
+    }
+    const double d = x.real();
+    if (std::isnan(d))
+        return d;
+    if (d <= 0.0)
+        return std::nullopt;
+    return plain_log(d, base);
+}
+
+template <LogBase Base>
+Outcome log_base_fn(Args args, WorkBudget& /*budget*/)
+{
+    const auto r = logarithm(args[0], Base);
+    if (!r)
+        return std::nullopt;
+    return Value::real(*r);
+}
+
+Outcome log_fn(Args args, WorkBudget& /*budget*/)
+{
+    const auto numerator = logarithm(args[0], LogBase::Natural);
+    if (!numerator)
+        return std::nullopt;
+    if (args.size() == 1)
+        return Value::real(*numerator);
+    const auto denominator = logarithm(args[1], LogBase::Natural);
+    // Base 1 divides by zero, whatever x is (even NaN).
+    if (!denominator || *denominator == 0.0)
+        return std::nullopt;
+    if (std::isnan(*numerator) || std::isnan(*denominator))
+        return Value::real(NAN_VALUE);
+    // ln x / ln b cannot overflow (|ln b| >= 2^-53 once b != 1), so an infinity
+    // comes only from an infinite x; inf/inf is a domain error.
+    return real_outcome(*numerator / *denominator, std::isfinite(*numerator) && std::isfinite(*denominator));
+}
+
+Outcome hypot_fn(Args args, WorkBudget& /*budget*/)
+{
+    std::vector<double> values;
+    values.reserve(args.size());
+    bool any_infinite = false;
+    bool any_nan = false;
+    double largest = 0.0;
+    for (const Value& arg : args) {
+        const auto d = to_double(arg);
+        if (!d)
+            return std::nullopt;
+        if (std::isinf(*d))
+            any_infinite = true;
+        else if (std::isnan(*d))
+            any_nan = true;
+        else
+            largest = std::max(largest, std::fabs(*d));
+        values.push_back(*d);
+    }
+    if (any_infinite)
+        return Value::real(INF);
+    if (any_nan)
+        return Value::real(NAN_VALUE);
+    if (values.empty() || largest == 0.0)
+        return Value::real(0.0);
+    if (values.size() == 1)
+        return Value::real(std::fabs(values[0]));
+    if (values.size() == 2)
+        return Value::real(std::hypot(values[0], values[1]));
+
+    // Scaling by a power of two near the largest magnitude is exact and keeps
+    // every square in [0, 1): no intermediate overflow or underflow that matters.
+    // The squares are summed with their rounding errors (fma) and the root gets
+    // one Newton correction, which keeps the norm within an ulp.
+    int scale = 0;
+    std::frexp(largest, &scale);
+    double sum = 0.0;
+    double compensation = 0.0;
+    for (const double v : values) {
+        const double x = std::ldexp(v, -scale);
+        const double square = x * x;
+        compensation += std::fma(x, x, -square);
+        const double total = sum + square;
+        const double recovered = total - sum;
+        compensation += (sum - (total - recovered)) + (square - recovered);
+        sum = total;
+    }
+    double root = std::sqrt(sum);
+    const double residual = std::fma(-root, root, sum) + compensation;
+    root += residual / (2.0 * root);
+    return Value::real(std::ldexp(root, scale));  // a norm past the doubles is infinity
+}
+
+template <auto RoundToIntegral>
+Outcome integral_fn(Args args, WorkBudget& /*budget*/)
+{
+    const Value& x = args[0];
+    if (x.is_integer())
+        return x;
+    if (!std::isfinite(x.real()))
+        return std::nullopt;
+    return integer_from_double(RoundToIntegral(x.real()));
+}
+
+// The nearest integral double, ties to even, independent of the FPU rounding mode.
+double round_half_even(double d)
+{
+    double below = std::floor(d);
+    const double excess = d - below;  // exact
+    if (excess > 0.5 || (excess == 0.5 && std::fmod(below, 2.0) != 0.0))
+        below += 1.0;
+    return below;
+}
+
+mpz_class power_of_ten(unsigned long exponent)
+{
+    mpz_class r;
+    mpz_ui_pow_ui(r.get_mpz_t(), 10, exponent);
+    return r;
+}
+
+// num / den rounded to an integer, ties to even; den > 0.
+mpz_class divide_half_even(const mpz_class& num, const mpz_class& den)
+{
+    mpz_class q, r;
+    mpz_fdiv_qr(q.get_mpz_t(), r.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+    r *= 2;
+    const int half = cmp(r, den);
+    if (half > 0 || (half == 0 && mpz_odd_p(q.get_mpz_t())))
+        ++q;
+    return q;
+}
+
+Outcome round_integer(const Value& x, const Value& places, WorkBudget& budget)
+{
+    if (places.sign() >= 0 || x.sign() == 0)
+        return x;
+    // |x| below 10^(places-1) rounds to 0 whatever the tie rule; this also
+    // keeps an absurd -places from building an absurd power of ten.
+    const mpz_class magnitude = abs(x.to_mpz());
+    const std::size_t digits = mpz_sizeinbase(magnitude.get_mpz_t(), 10);  // exact or one more
+    if (!places.is_small() || places.small() < -static_cast<std::int64_t>(digits))
+        return Value::integer(0);
+    const auto exponent = static_cast<unsigned long>(-places.small());
+    const std::size_t bits = x.bit_length();
+    if (bits > FREE_BITS && !budget.charge(DIVISION_COST_FACTOR * bits))
+        return std::nullopt;
+    const mpz_class unit = power_of_ten(exponent);
+    mpz_class r = divide_half_even(x.to_mpz(), unit) * unit;
+    if (mpz_sizeinbase(r.get_mpz_t(), 2) > MAX_INTEGER_BITS)
+        return std::nullopt;
+    return Value::integer(std::move(r));
+}
+
+// The exact binary value of x rounded at the given decimal place, ties to
+// even, then the double nearest to that decimal. Zero keeps the sign of x.
+std::optional<double> round_real(double x, const Value& places)
+{
+    if (x == 0.0)
+        return x;
+    if (!places.is_small() || places.small() > ROUND_DIGITS_MAX)
+        return places.sign() > 0 ? x : std::copysign(0.0, x);
+    const std::int64_t n = places.small();
+    if (n < ROUND_DIGITS_MIN)
+        return std::copysign(0.0, x);
+
+    // x = mantissa * 2^exponent with an integral mantissa of at most 53 bits.
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(x), &exponent);
+    const mpz_class mantissa(std::ldexp(fraction, 53));
+    exponent -= 53;
+    mpz_class num = mantissa;
+    mpz_class den = 1;
+    if (exponent >= 0)
+        mpz_mul_2exp(num.get_mpz_t(), num.get_mpz_t(), static_cast<mp_bitcnt_t>(exponent));
+    else
+        mpz_mul_2exp(den.get_mpz_t(), den.get_mpz_t(), static_cast<mp_bitcnt_t>(-exponent));
+    const mpz_class scale = power_of_ten(static_cast<unsigned long>(n >= 0 ? n : -n));
+    if (n >= 0)
+        num *= scale;
+    else
+        den *= scale;
+    const mpz_class rounded = divide_half_even(num, den);
+    if (rounded == 0)
+        return std::copysign(0.0, x);
+
+    std::optional<double> magnitude;
+    if (n >= 0)
+        magnitude = integer_quotient(Value::integer(rounded), Value::integer(scale));
+    else
+        magnitude = to_double(mpz_class(rounded * scale));
+    if (!magnitude)
+        return std::nullopt;  // rounded beyond the largest double
+    return std::copysign(*magnitude, x);
+}
+
+Outcome round_fn(Args args, WorkBudget& budget)
+{
+    const Value& x = args[0];
+    if (args.size() == 1) {
+        if (x.is_integer())
+            return x;
+        if (!std::isfinite(x.real()))
+            return std::nullopt;
+        return integer_from_double(round_half_even(x.real()));
+    }
+    const Value& places = args[1];
+    if (!places.is_integer())
+        return std::nullopt;
+    if (x.is_integer())
+        return round_integer(x, places, budget);
+    if (!std::isfinite(x.real()))
+        return x;
+    const auto r = round_real(x.real(), places);
+    if (!r)
+        return std::nullopt;
+    return Value::real(*r);
+}
+
+Outcome abs_fn(Args args, WorkBudget& /*budget*/)
+{
+    const Value& x = args[0];
+    if (x.is_real())
+        return Value::real(std::fabs(x.real()));
+    return x.sign() < 0 ? negate(x) : x;
+}
+
+// The first argument is kept until a later one compares strictly beyond it;
+// a comparison involving NaN is false, so NaN neither wins nor is displaced.
+template <int Direction>
+Outcome choose_fn(Args args, WorkBudget& /*budget*/)
+{
+    std::size_t chosen = 0;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (is_nan(args[i]) || is_nan(args[chosen]))
+            continue;
+        if (compare_exact(args[i], args[chosen]) == Direction)
+            chosen = i;
+    }
+    return args[chosen];
+}
+
+bool all_integers(Args args)
+{
+    return std::all_of(args.begin(), args.end(), [](const Value& v) { return v.is_integer(); });
+}
+
+// Units per bit of a GMP routine whose cost per bit grows with the size:
+// about one below a few thousand bits, `step` more for each doubling beyond.
+std::uint64_t growing_units_per_bit(std::size_t bits, std::uint64_t step, int free_width)
+{
+    const auto width = static_cast<int>(std::bit_width(bits));
+    return 1 + (width > free_width ? step * static_cast<std::uint64_t>(width - free_width) : 0);
+}
+
+// A gcd or modular inverse: one division brings the larger operand down to
+// the size of the smaller, then a subquadratic algorithm (about 40 units per
+// bit at a million bits).
+std::uint64_t gcd_units(std::size_t larger_bits, std::size_t smaller_bits)
+{
+    if (larger_bits <= FREE_BITS)
+        return 0;
+    return DIVISION_COST_FACTOR * larger_bits + smaller_bits * growing_units_per_bit(smaller_bits, 4, 10);
+}
+
+// One modular multiplication step of mpz_powm: quadratic up to a few
+// thousand bits (a few units for a one-limb modulus), then about one unit per
+// bit and slowly more (seven units per bit at a million bits).
+std::uint64_t modular_step_units(std::size_t modulus_bits)
+{
+    constexpr std::uint64_t QUADRATIC_LIMIT = 4096;
+    const std::uint64_t bits = modulus_bits;
+    if (bits <= QUADRATIC_LIMIT)
+        return std::max<std::uint64_t>(4, bits * bits / QUADRATIC_LIMIT);
+    return bits * growing_units_per_bit(modulus_bits, 1, 14);
+}
+
+Outcome modular_pow(Args args, WorkBudget& budget)
+{
+    if (!all_integers(args))
+        return std::nullopt;
+    const Value& modulus_value = args[2];
+    if (modulus_value.sign() == 0)
+        return std::nullopt;
+    const mpz_class modulus = abs(modulus_value.to_mpz());
+    if (modulus == 1)
+        return Value::integer(0);
+
+    const Value& exponent_value = args[1];
+    std::uint64_t units = args[0].bit_length() > FREE_BITS ? DIVISION_COST_FACTOR * args[0].bit_length() : 0;
+    units += static_cast<std::uint64_t>(std::max<std::size_t>(exponent_value.bit_length(), 1))
+             * modular_step_units(modulus_value.bit_length());
+    if (exponent_value.sign() < 0)
+        units += gcd_units(modulus_value.bit_length(), modulus_value.bit_length());
+    if (units > 0 && !budget.charge(units))
+        return std::nullopt;
+
+    mpz_class base;
+    mpz_mod(base.get_mpz_t(), args[0].to_mpz().get_mpz_t(), modulus.get_mpz_t());
+    mpz_class exponent = exponent_value.to_mpz();
+    if (exponent < 0) {
+        if (mpz_invert(base.get_mpz_t(), base.get_mpz_t(), modulus.get_mpz_t()) == 0)
+            return std::nullopt;
+        exponent = -exponent;
+    }
+    mpz_class r;
+    mpz_powm(r.get_mpz_t(), base.get_mpz_t(), exponent.get_mpz_t(), modulus.get_mpz_t());
+    // Like "%", a nonzero result takes the sign of the modulus.
+    if (modulus_value.sign() < 0 && r != 0)
+        r -= modulus;
+    return Value::integer(std::move(r));
+}
+
+Outcome pow_fn(Args args, WorkBudget& budget)
+{
+    if (args.size() == 2)
+        return power(args[0], args[1], budget);
+    return modular_pow(args, budget);
+}
+
+// Refuses a result whose predicted size (accurate to a bit or two) is beyond
+// the integer bound, and charges its cost before the work is done.
+bool admit_predicted(double predicted_bits, std::uint64_t cost_factor, WorkBudget& budget)
+{
+    if (!(predicted_bits <= static_cast<double>(MAX_INTEGER_BITS) + 2.0))
+        return false;
+    const auto bits = static_cast<std::size_t>(std::max(predicted_bits, 1.0));
+    if (bits <= FREE_BITS)
+        return true;
+    return admit_integer_work(std::min(bits, MAX_INTEGER_BITS), cost_factor * bits, budget);
+}
+
+Outcome bounded_integer(mpz_class r)
+{
+    if (mpz_sizeinbase(r.get_mpz_t(), 2) > MAX_INTEGER_BITS)
+        return std::nullopt;
+    return Value::integer(std::move(r));
+}
+
+// ln(n! / (n-k)!), the log of the falling factorial, for 0 < k <= n.
+double ln_falling_factorial(const mpz_class& n, unsigned long k)
+{
+    const auto n_double = to_double(n);
+    if (n_double && *n_double <= LGAMMA_EXACT_LIMIT)
+        return std::lgamma(*n_double + 1.0) - std::lgamma(*n_double - static_cast<double>(k) + 1.0);
+    // n is huge and k (at most a million here) tiny beside it: the product of
+    // k factors near n, taken at their midpoint.
+    const double ln_n = *logarithm(Value::integer(n), LogBase::Natural);
+    const double correction
+        = n_double ? std::log1p(-(static_cast<double>(k) - 1.0) / 2.0 / *n_double) : 0.0;
+    return static_cast<double>(k) * (ln_n + correction);
+}
+
+bool binomial_by_sieve(const mpz_class& n, unsigned long k)
+{
+    return mpz_fits_ulong_p(n.get_mpz_t()) && k * BINOMIAL_SIEVE_SHARE >= mpz_get_ui(n.get_mpz_t());
+}
+
+// C(n, k) for 0 <= k <= n, k already replaced by min(k, n - k) and below MAX_INTEGER_BITS.
+mpz_class binomial(const mpz_class& n, unsigned long k)
+{
+    mpz_class r;
+    if (binomial_by_sieve(n, k))
+        mpz_bin_uiui(r.get_mpz_t(), mpz_get_ui(n.get_mpz_t()), k);
+    else
+        mpz_bin_ui(r.get_mpz_t(), n.get_mpz_t(), k);
+    return r;
+}
+
+// Units per bit of result of binomial(n, k): the sieve costs a few, the
+// running product more as k grows (about 24 at k = 100,000).
+std::uint64_t binomial_cost_factor(const mpz_class& n, unsigned long k)
+{
+    if (binomial_by_sieve(n, k))
+        return 6;
+    return 4 * growing_units_per_bit(k, 1, 12);
+}
+
+Outcome factorial_of(const Value& n, WorkBudget& budget)
+{
+    if (n.sign() < 0)
+        return std::nullopt;
+    if (!n.is_small() || n.small() > FACTORIAL_ARGUMENT_LIMIT)
+        return std::nullopt;
+    const auto count = static_cast<unsigned long>(n.small());
+    const double predicted = std::lgamma(static_cast<double>(count) + 1.0) / LN2 + 1.0;
+    if (!admit_predicted(predicted, FACTORIAL_COST_FACTOR, budget))
+        return std::nullopt;
+    mpz_class r;
+    mpz_fac_ui(r.get_mpz_t(), count);
+    return bounded_integer(std::move(r));
+}
+
+Outcome factorial_fn(Args args, WorkBudget& budget)
+{
+    if (!args[0].is_integer())
+        return std::nullopt;
+    return factorial_of(args[0], budget);
+}
+
+Outcome comb_fn(Args args, WorkBudget& budget)
+{
+    if (!all_integers(args) || args[0].sign() < 0 || args[1].sign() < 0)
+        return std::nullopt;
+    const mpz_class n = args[0].to_mpz();
+    mpz_class k = args[1].to_mpz();
+    if (k > n)
+        return Value::integer(0);
+    const mpz_class complement = n - k;
+    if (complement < k)
+        k = complement;
+    if (k == 0)
+        return Value::integer(1);
+    // With k <= n/2, C(n, k) >= 2^k: a larger k is refused unseen.
+    if (k > MAX_INTEGER_BITS)
+        return std::nullopt;
+    const unsigned long count = mpz_get_ui(k.get_mpz_t());
+    const double predicted
+        = (ln_falling_factorial(n, count) - std::lgamma(static_cast<double>(count) + 1.0)) / LN2 + 1.0;
+    if (!admit_predicted(predicted, binomial_cost_factor(n, count), budget))
+        return std::nullopt;
+    return bounded_integer(binomial(n, count));
+}
+
+Outcome perm_fn(Args args, WorkBudget& budget)
+{
+    if (!all_integers(args))
+        return std::nullopt;
+    if (args.size() == 1)
+        return factorial_of(args[0], budget);
+    if (args[0].sign() < 0 || args[1].sign() < 0)
+        return std::nullopt;
+    const mpz_class n = args[0].to_mpz();
+    const mpz_class k = args[1].to_mpz();
+    if (k > n)
+        return Value::integer(0);
+    if (k == 0)
+        return Value::integer(1);
+    // perm(n, k) >= k!, which passes the bound long before k reaches this.
+    if (k > FACTORIAL_ARGUMENT_LIMIT)
+        return std::nullopt;
+    const unsigned long count = mpz_get_ui(k.get_mpz_t());
+    const double predicted = ln_falling_factorial(n, count) / LN2 + 1.0;
+    // n! / (n-k)! = C(n, k) * k!, both of which GMP computes quickly.
+    const mpz_class complement = n - k;
+    const unsigned long smaller = complement < k ? mpz_get_ui(complement.get_mpz_t()) : count;
+    const std::uint64_t cost_factor = binomial_cost_factor(n, smaller) + FACTORIAL_COST_FACTOR + 2;
+    if (!admit_predicted(predicted, cost_factor, budget))
+        return std::nullopt;
+    mpz_class factorial;
+    mpz_fac_ui(factorial.get_mpz_t(), count);
+    return bounded_integer(binomial(n, smaller) * factorial);
+}
+
+Outcome isqrt_fn(Args args, WorkBudget& budget)
+{
+    const Value& n = args[0];
+    if (!n.is_integer() || n.sign() < 0)
+        return std::nullopt;
+    const std::size_t bits = n.bit_length();
+    if (bits > FREE_BITS && !admit_integer_work(bits / 2 + 1, 2 * bits, budget))
+        return std::nullopt;
+    mpz_class r;
+    mpz_sqrt(r.get_mpz_t(), n.to_mpz().get_mpz_t());
+    return Value::integer(std::move(r));
+}
+
+Outcome gcd_fn(Args args, WorkBudget& budget)
+{
+    if (!all_integers(args))
+        return std::nullopt;
+    mpz_class r = 0;
+    for (const Value& a : args) {
+        const std::size_t a_bits = a.bit_length();
+        const std::size_t r_bits = mpz_sizeinbase(r.get_mpz_t(), 2);
+        const std::uint64_t units = gcd_units(std::max(a_bits, r_bits), std::min(a_bits, r_bits));
+        if (units > 0 && !budget.charge(units))
+            return std::nullopt;
+        mpz_gcd(r.get_mpz_t(), r.get_mpz_t(), a.to_mpz().get_mpz_t());
+    }
+    return Value::integer(std::move(r));
+}
+
+Outcome lcm_fn(Args args, WorkBudget& budget)
+{
+    if (!all_integers(args))
+        return std::nullopt;
+    if (std::any_of(args.begin(), args.end(), [](const Value& v) { return v.sign() == 0; }))
+        return Value::integer(0);
+    mpz_class r = 1;
+    for (const Value& arg : args) {
+        const mpz_class a = abs(arg.to_mpz());
+        const std::size_t a_bits = mpz_sizeinbase(a.get_mpz_t(), 2);
+        const std::size_t r_bits = mpz_sizeinbase(r.get_mpz_t(), 2);
+        const std::uint64_t units = gcd_units(std::max(a_bits, r_bits), std::min(a_bits, r_bits));
+        if (units > 0 && !budget.charge(units))
+            return std::nullopt;
+        mpz_class g;
+        mpz_gcd(g.get_mpz_t(), r.get_mpz_t(), a.get_mpz_t());
+        mpz_divexact(r.get_mpz_t(), r.get_mpz_t(), g.get_mpz_t());
+        // The product of r / g and a has this many bits, or one fewer.
+        const std::size_t product_bits = mpz_sizeinbase(r.get_mpz_t(), 2) + mpz_sizeinbase(a.get_mpz_t(), 2);
+        if (product_bits > FREE_BITS && !admit_integer_work(product_bits - 1, product_bits, budget))
+            return std::nullopt;
+        r *= a;
+    }
+    return bounded_integer(std::move(r));
+}
+
+constexpr NameEntry constant_entry(std::string_view name, double value)
+{
+    return NameEntry{name, true, value, nullptr, 0, 0};
+}
+
+constexpr NameEntry function_entry(std::string_view name, NameFunction f, int min_args, int max_args)
+{
+    return NameEntry{name, false, 0.0, f, min_args, max_args};
+}
+
+constexpr int UNBOUNDED = -1;
+
+// Sorted by name for the binary search in find_name (checked below).
+constexpr NameEntry NAME_TABLE[] = {
+    function_entry("abs", abs_fn, 1, 1),
+    function_entry("acos", real_unary<[](double x) { return std::acos(x); }>, 1, 1),
+    function_entry("acosh", real_unary<[](double x) { return std::acosh(x); }>, 1, 1),
+    function_entry("asin", real_unary<[](double x) { return std::asin(x); }>, 1, 1),
+    function_entry("asinh", real_unary<[](double x) { return std::asinh(x); }>, 1, 1),
+    function_entry("atan", real_unary<[](double x) { return std::atan(x); }>, 1, 1),
+    function_entry("atan2", real_binary<[](double y, double x) { return std::atan2(y, x); }>, 2, 2),
+    function_entry("atanh", real_unary<[](double x) { return std::atanh(x); }>, 1, 1),
+    function_entry("ceil", integral_fn<[](double x) { return std::ceil(x); }>, 1, 1),
+    function_entry("comb", comb_fn, 2, 2),
+    function_entry("copysign", copysign_fn, 2, 2),
+    function_entry("cos", real_unary<[](double x) { return std::cos(x); }>, 1, 1),
+    function_entry("cosh", real_unary<[](double x) { return std::cosh(x); }>, 1, 1),
+    function_entry("degrees", degrees_fn, 1, 1),
+    function_entry("dist", always_fails, 2, 2),
+    constant_entry("e", std::numbers::e),
+    function_entry("erf", real_unary<[](double x) { return std::erf(x); }>, 1, 1),
+    function_entry("erfc", real_unary<[](double x) { return std::erfc(x); }>, 1, 1),
+    function_entry("exp", real_unary<[](double x) { return std::exp(x); }>, 1, 1),
+    function_entry("expm1", real_unary<[](double x) { return std::expm1(x); }>, 1, 1),
+    function_entry("fabs", fabs_fn, 1, 1),
+    function_entry("factorial", factorial_fn, 1, 1),
+    function_entry("floor", integral_fn<[](double x) { return std::floor(x); }>, 1, 1),
+    function_entry("fmod", real_binary<[](double x, double y) { return std::fmod(x, y); }>, 2, 2),
+    function_entry("frexp", always_fails, 1, 1),
+    function_entry("fsum", always_fails, 1, 1),
+    function_entry("gamma", real_unary<[](double x) { return std::tgamma(x); }>, 1, 1),
+    function_entry("gcd", gcd_fn, 0, UNBOUNDED),
+    function_entry("hypot", hypot_fn, 0, UNBOUNDED),
+    constant_entry("inf", INF),
+    function_entry("isclose", isclose_fn, 2, 2),
+    function_entry("isfinite", real_test<[](double x) { return std::isfinite(x); }>, 1, 1),
+    function_entry("isinf", real_test<[](double x) { return std::isinf(x); }>, 1, 1),
+    function_entry("isnan", real_test<[](double x) { return std::isnan(x); }>, 1, 1),
+    function_entry("isqrt", isqrt_fn, 1, 1),
+    function_entry("lcm", lcm_fn, 0, UNBOUNDED),
+    function_entry("ldexp", ldexp_fn, 2, 2),
+    // lgamma is +inf at the poles 0, -1, -2, ..., which the finite-argument rule refuses.
+    function_entry("lgamma", real_unary<[](double x) { return std::lgamma(x); }>, 1, 1),
+    function_entry("log", log_fn, 1, 2),
+    function_entry("log10", log_base_fn<LogBase::Ten>, 1, 1),
+    function_entry("log1p", real_unary<[](double x) { return std::log1p(x); }>, 1, 1),
+    function_entry("log2", log_base_fn<LogBase::Two>, 1, 1),
+    function_entry("max", choose_fn<1>, 2, UNBOUNDED),
+    function_entry("min", choose_fn<-1>, 2, UNBOUNDED),
+    function_entry("modf", always_fails, 1, 1),
+    constant_entry("nan", NAN_VALUE),
+    function_entry("nextafter", nextafter_fn, 2, 2),
+    function_entry("perm", perm_fn, 1, 2),
+    constant_entry("pi", std::numbers::pi),
+    function_entry("pow", pow_fn, 2, 3),
+    function_entry("prod", always_fails, 1, 1),
+    function_entry("radians", real_unary<[](double x) { return x * DEGREES_TO_RADIANS; }>, 1, 1),
+    function_entry("remainder", real_binary<[](double x, double y) { return std::remainder(x, y); }>, 2, 2),
+    function_entry("round", round_fn, 1, 2),
+    function_entry("sin", real_unary<[](double x) { return std::sin(x); }>, 1, 1),
+    function_entry("sinh", real_unary<[](double x) { return std::sinh(x); }>, 1, 1),
+    function_entry("sqrt", real_unary<[](double x) { return std::sqrt(x); }>, 1, 1),
+    function_entry("tan", real_unary<[](double x) { return std::tan(x); }>, 1, 1),
+    function_entry("tanh", real_unary<[](double x) { return std::tanh(x); }>, 1, 1),
+    constant_entry("tau", 2.0 * std::numbers::pi),
+    function_entry("trunc", integral_fn<[](double x) { return std::trunc(x); }>, 1, 1),
+    function_entry("ulp", ulp_fn, 1, 1),
+};
+
+static_assert(std::size(NAME_TABLE) == 62);
+static_assert(std::is_sorted(std::begin(NAME_TABLE), std::end(NAME_TABLE),
+                             [](const NameEntry& a, const NameEntry& b) { return a.name < b.name; }));
+
+}  // namespace
+
+const NameEntry* find_name(std::string_view name)
+{
+    const auto* it = std::lower_bound(std::begin(NAME_TABLE), std::end(NAME_TABLE), name,
+                                      [](const NameEntry& entry, std::string_view key) { return entry.name < key; });
+    if (it == std::end(NAME_TABLE) || it->name != name)
+        return nullptr;
+    return it;
+}
+
+std::optional<Value> call_function(const NameEntry& entry, std::span<const Value> args, WorkBudget& budget)
+{
+    if (entry.is_constant || entry.function == nullptr)
+        return std::nullopt;
+    const auto count = static_cast<std::ptrdiff_t>(args.size());
+    if (count < entry.min_args || (entry.max_args != UNBOUNDED && count > entry.max_args))
+        return std::nullopt;
+    return entry.function(args, budget);
+}
+
+}  // namespace quillix::arith
