@@ -1,0 +1,434 @@
+#include "arith/result_format.h"
+
+#include <QChar>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// All conversions between doubles and decimal text go through <charconv>:
+// it is correctly rounded (ties to even) and, unlike printf and strtod,
+// ignores the locale that the desktop application sets.
+
+namespace quillix {
+
+namespace {
+
+// Unlimited rendering first rounds to this many places, so that 0.1+0.2
+// shows as 0.3 rather than 0.30000000000000004.
+constexpr int UNLIMITED_PLACES = 10;
+
+// A double holds at most 1074 binary, hence 1074 decimal, fraction digits,
+// so places beyond this could only add zeros. Capping the text here keeps a
+// settings file holding 1000000000 places from building a gigabyte line,
+// while every text still shows the exact value of the double.
+constexpr int MAX_TEXT_PLACES = 1074;
+
+// Every decimal of at most this many significant digits is the shortest
+// text of the double nearest to it (DBL_DIG).
+constexpr int ROUND_TRIP_DIGITS = 15;
+
+constexpr double TWO_POW_52 = 4503599627370496.0;
+constexpr double TWO_POW_53 = 9007199254740992.0;
+
+// Up to 10^22 the powers of ten are exact doubles.
+constexpr int MAX_EXACT_POWER_OF_TEN = 22;
+constexpr int MAX_FINITE_POWER_OF_TEN = 308;
+
+// "-", the 309 integer digits of the largest double with their 102 commas,
+// ".", the fraction.
+using TextBuffer = std::array<char, 1 + 309 + 102 + 1 + MAX_TEXT_PLACES + 16>;
+
+constexpr auto EXACT_POWERS_OF_TEN = [] {
+    std::array<double, MAX_EXACT_POWER_OF_TEN + 1> powers{};
+    double p = 1.0;
+    for (double& power : powers) {
+        power = p;
+        p *= 10.0;
+    }
+    return powers;
+}();
+
+// A decimal d0.d1d2... × 10^exponent without trailing zero digits; no digits
+// at all means zero.
+struct Decimal {
+    bool negative = false;
+    int exponent = 0;
+    int count = 0;
+    std::array<char, 24> digits{};
+};
+
+QString non_finite_text(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+}
+
+// Every double of magnitude 2^52 or more is integral.
+bool is_integral(double finite_value)
+{
+    if (std::fabs(finite_value) >= TWO_POW_52)
+        return true;
+    return finite_value == static_cast<double>(static_cast<std::int64_t>(finite_value));
+}
+
+// The exact integer digits of an integral double; both zeros give "0".
+char* write_integer(char* out, char* end, double integral)
+{
+    if (integral == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (std::fabs(integral) <= TWO_POW_53)
+        return std::to_chars(out, end, static_cast<std::int64_t>(integral)).ptr;
+    return std::to_chars(out, end, integral, std::chars_format::fixed, 0).ptr;
+}
+
+double parse_double(const char* first, const char* last)
+{
+    double value = 0.0;
+    std::from_chars(first, last, value);
+    return value;
+}
+
+// Most results are short decimals n / 10^k with n below 10^15. When such a
+// decimal reads back to the value it is its shortest text, since no two
+// decimals of at most 15 significant digits share a double; finding it with
+// a few exact products and one correctly rounded division is several times
+// cheaper than the general shortest conversion.
+bool short_decimal(double value, Decimal& d)
+{
+    constexpr double LIMIT = 1e15;
+    const double magnitude = std::fabs(value);
+    for (int k = 0; k <= MAX_EXACT_POWER_OF_TEN; ++k) {
+        const double scaled = magnitude * EXACT_POWERS_OF_TEN[k];
+        if (scaled >= LIMIT)
+            return false;
+        const double n = std::nearbyint(scaled);
+        if (n == 0.0 || n / EXACT_POWERS_OF_TEN[k] != magnitude)
+            continue;
+        std::array<char, 24> digits;
+        const char* last = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                         static_cast<std::int64_t>(n)).ptr;
+        const int length = static_cast<int>(last - digits.data());
+        d.negative = value < 0;
+        d.exponent = length - 1 - k;
+        d.count = length;
+        std::copy(static_cast<const char*>(digits.data()), last, d.digits.begin());
+        while (d.count > 0 && d.digits[d.count - 1] == '0')
+            --d.count;
+        return true;
+    }
+    return false;
+}
+
+// The shortest digits that read back to `value` (a finite non-zero double);
+// among equally short ones charconv takes the one nearest to the value.
+Decimal shortest_decimal(double value)
+{
+    Decimal fast;
+    if (short_decimal(value, fast))
+        return fast;
+
+    std::array<char, 32> buffer;
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::scientific);
+    const char* p = buffer.data();
+    Decimal d;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    for (; *p != 'e'; ++p) {
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    }
+    ++p;
+    const bool negative_exponent = *p == '-';
+    std::from_chars(p + 1, end, d.exponent);
+    if (negative_exponent)
+        d.exponent = -d.exponent;
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+    return d;
+}
+
+// The layout of unlimited results: fixed notation from 0.0001 up, otherwise
+// the digits with a point behind the first, "e-" and at least two exponent
+// digits. An integral decimal gets no point.
+char* write_decimal(char* out, const Decimal& d)
+{
+    if (d.count == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (d.negative)
+        *out++ = '-';
+    if (d.exponent >= 0) {
+        const int integer_digits = d.exponent + 1;
+        for (int i = 0; i < integer_digits; ++i)
+            *out++ = i < d.count ? d.digits[i] : '0';
+        if (d.count > integer_digits) {
+            *out++ = '.';
+            out = std::copy(d.digits.begin() + integer_digits, d.digits.begin() + d.count, out);
+        }
+        return out;
+    }
+    if (d.exponent >= -4) {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -d.exponent - 1, '0');
+        return std::copy(d.digits.begin(), d.digits.begin() + d.count, out);
+    }
+    *out++ = d.digits[0];
+    if (d.count > 1) {
+        *out++ = '.';
+        out = std::copy(d.digits.begin() + 1, d.digits.begin() + d.count, out);
+    }
+    *out++ = 'e';
+    *out++ = '-';
+    if (-d.exponent < 10)
+        *out++ = '0';
+    return std::to_chars(out, out + 8, -d.exponent).ptr;
+}
+
+char* write_full_precision(char* out, char* end, double finite_value)
+{
+    if (is_integral(finite_value))
+        return write_integer(out, end, finite_value);
+    return write_decimal(out, shortest_decimal(finite_value));
+}
+
+// Rounds the shortest digits of x at UNLIMITED_PLACES places. This equals
+// rounding x itself: no decimal with fewer places than the shortest text
+// lies between x and that text, or charconv would have picked it. The one
+// exception is a text whose only digit past the cut is a 5, which may sit on
+// either side of the true midpoint; false then.
+bool round_shortest(const Decimal& s, Decimal& rounded)
+{
+    const int keep = s.exponent + 1 + UNLIMITED_PLACES;
+    rounded.negative = s.negative;
+    rounded.exponent = s.exponent;
+    rounded.count = 0;
+    if (keep < 0)
+        return true;
+    const char cut = s.digits[keep];
+    const bool more = keep + 1 < s.count;
+    if (cut == '5' && !more)
+        return false;
+    std::copy(s.digits.begin(), s.digits.begin() + keep, rounded.digits.begin());
+    rounded.count = keep;
+    if (cut >= '5') {
+        int i = keep - 1;
+        while (i >= 0 && rounded.digits[i] == '9')
+            rounded.digits[i--] = '0';
+        if (i >= 0) {
+            ++rounded.digits[i];
+        } else {
+            rounded.digits[0] = '1';
+            rounded.count = 1;
+            ++rounded.exponent;
+        }
+    }
+    while (rounded.count > 0 && rounded.digits[rounded.count - 1] == '0')
+        --rounded.count;
+    return true;
+}
+
+char* write_unlimited(char* out, char* end, double x)
+{
+    if (is_integral(x))
+        return write_integer(out, end, x);
+    const Decimal shortest = shortest_decimal(x);
+    if (shortest.count - 1 - shortest.exponent <= UNLIMITED_PLACES)
+        return write_decimal(out, shortest);  // x is already its own rounding
+
+    Decimal rounded;
+    if (!round_shortest(shortest, rounded)) {
+        const char* last = std::to_chars(out, end, x, std::chars_format::fixed, UNLIMITED_PLACES).ptr;
+        return write_full_precision(out, end, parse_double(out, last));
+    }
+    if (rounded.count <= ROUND_TRIP_DIGITS)
+        return write_decimal(out, rounded);
+
+    // A longer decimal need not be the shortest text of the double nearest
+    // to it, so that double is rendered afresh.
+
+    std::array<char, 48> literal;
+    char* p = literal.data();
+    if (rounded.negative)
+        *p++ = '-';
+    p = std::copy(rounded.digits.begin(), rounded.digits.begin() + rounded.count, p);
+    *p++ = 'e';
+    p = std::to_chars(p, literal.data() + literal.size(), rounded.exponent - rounded.count + 1).ptr;
+    return write_full_precision(out, end, parse_double(literal.data(), p));
+}
+
+// The nearest double to 10^places; infinity once that overflows.
+double power_of_ten(int places)
+{
+    if (places <= MAX_EXACT_POWER_OF_TEN)
+        return EXACT_POWERS_OF_TEN[places];
+    if (places > MAX_FINITE_POWER_OF_TEN)
+        return HUGE_VAL;
+    std::array<char, 8> literal{'1', 'e'};
+    const char* last = std::to_chars(literal.data() + 2, literal.data() + literal.size(), places).ptr;
+    return parse_double(literal.data(), last);
+}
+
+// "floor" and "ceil" work on the double product x·10^n, so the representation
+// error of x shows (0.29 floors to 0.28). The integer has no sign, so a zero
+// result is +0; the quotient is the double nearest the exact integer / 10^n.
+double floor_or_ceil(double x, int places, RoundMode mode)
+{
+    const double scale = power_of_ten(places);
+    const double product = x * scale;
+    if (!std::isfinite(product))
+        return x;
+    const double whole = mode == RoundMode::Floor ? std::floor(product) : std::ceil(product);
+    if (whole == 0)
+        return 0.0;
+    if (places <= MAX_EXACT_POWER_OF_TEN)
+        return whole / scale;  // both operands exact, so IEEE division rounds the exact quotient
+
+    TextBuffer literal;
+    char* const end = literal.data() + literal.size();
+    char* p = write_integer(literal.data(), end, whole);
+    *p++ = 'e';
+    *p++ = '-';
+    p = std::to_chars(p, end, places).ptr;
+    return parse_double(literal.data(), p);
+}
+
+// Fixed-point text with `places` digits, rounded from the exact value, ties
+// to even. For "round" this also does the rounding step: the double nearest
+// to x rounded at n places prints at n places as that same decimal.
+char* write_fixed(char* out, char* end, double value, int places)
+{
+    places = std::min(places, MAX_TEXT_PLACES);
+    if (places == 0) {
+        if (is_integral(value))
+            return write_integer(out, end, value);
+        char* const last = std::to_chars(out, end, value, std::chars_format::fixed, 0).ptr;
+        if (last - out == 2 && out[0] == '-' && out[1] == '0') {  // -0.4 gives 0, not -0
+            out[0] = '0';
+            return out + 1;
+        }
+        return last;
+    }
+    return std::to_chars(out, end, value, std::chars_format::fixed, places).ptr;
+}
+
+// The grouping of _add_thousands_sep done on the ASCII text that
+// format_result builds, so that a result costs one string, not two.
+char* group_in_place(char* first, char* last)
+{
+    if (std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; }) != last)
+        return last;
+    char* const digits = first + (first != last && *first == '-');
+    char* const point = std::find(digits, last, '.');
+    const std::ptrdiff_t count = point - digits;
+    const std::ptrdiff_t commas = count > 0 ? (count - 1) / 3 : 0;
+    if (commas == 0)
+        return last;
+    std::copy_backward(point, last, last + commas);
+    char* in = point;
+    char* out = point + commas;
+    for (std::ptrdiff_t i = 1; in != digits; ++i) {
+        *--out = *--in;
+        if (i % 3 == 0 && in != digits)
+            *--out = ',';
+    }
+    return last + commas;
+}
+
+}  // namespace
+
+RoundMode round_mode_from_text(const QString& text)
+{
+    if (text == u"floor")
+        return RoundMode::Floor;
+    if (text == u"ceil")
+        return RoundMode::Ceil;
+    return RoundMode::Round;
+}
+
+QString format_result(double result, const ResultFormat& format)
+{
+    if (!std::isfinite(result))
+        return non_finite_text(result);
+
+    TextBuffer buffer;
+    char* const end = buffer.data() + buffer.size();
+    const int places = format.decimal_places;
+    char* last = nullptr;
+    if (places < 0)
+        last = write_unlimited(buffer.data(), end, result);
+    else if (format.round_mode == RoundMode::Round)
+        last = write_fixed(buffer.data(), end, result, places);
+    else
+        last = write_fixed(buffer.data(), end, floor_or_ceil(result, places, format.round_mode), places);
+
+    if (format.use_thousands_separator)
+        last = group_in_place(buffer.data(), last);
+    return QString::fromLatin1(buffer.data(), last - buffer.data());
+}
+
+QString format_full_precision(double result)
+{
+    if (!std::isfinite(result))
+        return non_finite_text(result);
+    TextBuffer buffer;
+    const char* last = write_full_precision(buffer.data(), buffer.data() + buffer.size(), result);
+    return QString::fromLatin1(buffer.data(), last - buffer.data());
+}
+
+QString _add_thousands_sep(const QString& s)
+{
+    if (s.contains(u'e') || s.contains(u'E'))
+        return s;
+    const qsizetype point = s.indexOf(u'.');
+    if (point >= 0 && s.indexOf(u'.', point + 1) >= 0)
+        return s;
+
+    const QStringView whole = QStringView(s).first(point >= 0 ? point : s.size());
+    const QStringView sign = whole.startsWith(u'-') ? whole.first(1) : QStringView();
+    const QStringView digits = whole.sliced(sign.size());
+
+    // Digits are counted by code point: a digit outside the BMP is one digit
+    // of two UTF-16 units and must not be split by a comma.
+    qsizetype digit_count = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i, ++digit_count) {
+        char32_t c = digits[i].unicode();
+        if (digits[i].isHighSurrogate() && i + 1 < digits.size() && digits[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(digits[i], digits[i + 1]);
+            ++i;
+        }
+        if (!QChar::isDigit(c))
+            return s;
+    }
+    if (digit_count <= 3)
+        return s;
+
+    QString grouped;
+    grouped.reserve(s.size() + digit_count / 3);
+    grouped.append(sign);
+    qsizetype remaining = digit_count;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (remaining != digit_count && remaining % 3 == 0)
+            grouped.append(u',');
+        grouped.append(digits[i]);
+        if (digits[i].isHighSurrogate())
+            grouped.append(digits[++i]);
+        --remaining;
+    }
+    grouped.append(QStringView(s).sliced(whole.size()));
+    return grouped;
+}
+
+}  // namespace quillix
