@@ -1,0 +1,156 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace quillix::cli {
+
+namespace {
+
+enum class OptionKind { Flag, Value };
+
+struct OptionSpec {
+    std::string_view name;
+    OptionKind kind;
+};
+
+const OptionSpec OPTIONS[] = {
+    {"--eval", OptionKind::Flag},      {"--full", OptionKind::Flag},
+    {"--help", OptionKind::Flag},      {"--places", OptionKind::Value},
+    {"--mode", OptionKind::Value},     {"--separators", OptionKind::Value},
+    {"--cursor", OptionKind::Value},
+};
+
+const OptionSpec* find_option(std::string_view name)
+{
+    for (const auto& spec : OPTIONS) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+// Strict: an optional sign and decimal digits, nothing around them, within
+// the range of int ("5 ", "0x10" and "1e3" are refused).
+std::optional<int> parse_int(std::string_view text)
+{
+    const bool has_plus = text.starts_with('+');
+    if (has_plus)
+        text.remove_prefix(1);
+    if (text.empty() || (has_plus && text.starts_with('-')))
+        return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+std::optional<UsageError> apply_value(CliOptions& options, std::string_view name,
+                                      std::string_view value)
+{
+    const auto bad_value = [&](std::string_view expected) {
+        return UsageError{"invalid value " + quoted(value) + " for " + std::string(name)
+                          + " (expected " + std::string(expected) + ")"};
+    };
+    if (name == "--places") {
+        const auto places = parse_int(value);
+        if (!places)
+            return bad_value("an integer");
+        options.format.decimal_places = *places;
+    } else if (name == "--mode") {
+        options.round_mode_text = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        options.format.round_mode = round_mode_from_text(options.round_mode_text);
+    } else if (name == "--separators") {
+        if (value == "on")
+            options.format.use_thousands_separator = true;
+        else if (value == "off")
+            options.format.use_thousands_separator = false;
+        else
+            return bad_value("on or off");
+    } else if (name == "--cursor") {
+        const auto cursor = parse_int(value);
+        if (!cursor || *cursor < 0)
+            return bad_value("an integer of 0 or more");
+        options.cursor = *cursor;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParseResult parse_cli_options(const std::vector<std::string_view>& args)
+{
+    CliOptions options;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (options_ended || arg == "-" || !arg.starts_with("-")) {
+            options.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        const auto equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const OptionSpec* spec = find_option(name);
+        if (spec == nullptr)
+            return UsageError{"unknown option " + quoted(arg)};
+        if (spec->kind == OptionKind::Flag) {
+            if (equals != std::string_view::npos)
+                return UsageError{"option " + std::string(name) + " takes no value"};
+            if (name == "--help")
+                return ShowHelp{};
+            if (name == "--eval")
+                options.mode = CliMode::Eval;
+            else if (name == "--full")
+                options.rendering = Rendering::FullPrecision;
+            continue;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return UsageError{"option " + std::string(name) + " needs a value"};
+        }
+        if (auto error = apply_value(options, name, value))
+            return *error;
+    }
+    return options;
+}
+
+std::string usage_text()
+{
+    return "Usage: quillix-cli [--eval] [--full] [--places N] [--mode TEXT]\n"
+           "                   [--separators on|off] [--cursor N] [FILE...]\n"
+           "\n"
+           "Reads UTF-8 text from the files, or from standard input when none is\n"
+           "given (\"-\" also names standard input), and writes one line per input line.\n"
+           "\n"
+           "  --eval               evaluate each line as one expression and print its\n"
+           "                       result, or an empty line when it has none\n"
+           "  --full               with --eval: print results at full precision\n"
+           "                       (--places and --mode are then ignored)\n"
+           "  --places N           decimal places; negative means unlimited (default -1)\n"
+           "  --mode TEXT          rounding mode: floor, ceil, anything else rounds to\n"
+           "                       nearest (default round)\n"
+           "  --separators on|off  group integer digits with commas (default on)\n"
+           "  --cursor N           cursor column for sheet mode (N >= 0)\n"
+           "  --help               show this text\n"
+           "\n"
+           "Without --eval, lines go through the sheet pass, which is not available yet.\n"
+           "\n"
+           "Exit status: 0 on success, 1 when a file could not be read, 2 for a bad\n"
+           "option or value.\n";
+}
+
+}  // namespace quillix::cli

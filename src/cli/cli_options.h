@@ -1,0 +1,53 @@
+#pragma once
+
+// Command line of quillix-cli: what to do with each input line and where the
+// lines come from.
+
+#include "arith/result_format.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quillix::cli {
+
+enum class CliMode { Sheet, Eval };
+
+// Full precision drops the ten-place rounding and ignores the places and mode.
+enum class Rendering { Formatted, FullPrecision };
+
+struct CliOptions {
+    CliMode mode = CliMode::Sheet;
+    Rendering rendering = Rendering::Formatted;
+    ResultFormat format;
+    // The mode text exactly as given: the sheet pass may want it verbatim.
+    QString round_mode_text = QStringLiteral("round");
+    // Column of the cursor in each line for sheet mode; -1 when not given.
+    int cursor = -1;
+    // Input files as given (raw bytes, so any file name can be opened);
+    // empty means standard input, and "-" names it too.
+    std::vector<std::string> files;
+};
+
+struct ShowHelp {};
+
+// A one-line message naming the offending option or value.
+struct UsageError {
+    std::string message;
+};
+
+using ParseResult = std::variant<CliOptions, ShowHelp, UsageError>;
+
+// Reads the arguments after the program name, in order. Every option that
+// takes a value takes the next argument as it is ("--places -1",
+// "--mode ''"), or the text behind "=" ("--places=-1"). "--" ends the
+// options. The first error or "--help" decides the outcome.
+[[nodiscard]] ParseResult parse_cli_options(const std::vector<std::string_view>& args);
+
+// The text of --help.
+[[nodiscard]] std::string usage_text();
+
+}  // namespace quillix::cli

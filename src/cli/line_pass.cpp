@@ -1,0 +1,36 @@
+#include "cli/line_pass.h"
+
+#include "arith/evaluator.h"
+#include "arith/result_format.h"
+
+namespace quillix::cli {
+
+namespace {
+
+QString eval_line(const QString& line, const ResultFormat& format, Rendering rendering)
+{
+    const auto value = calculate_expression(line);
+    if (!value)
+        return {};
+    if (rendering == Rendering::Formatted)
+        return format_result(*value, format);
+    QString text = format_full_precision(*value);
+    return format.use_thousands_separator ? _add_thousands_sep(text) : text;
+}
+
+}  // namespace
+
+std::optional<LinePass> make_line_pass(const CliOptions& options)
+{
+    switch (options.mode) {
+    case CliMode::Eval:
+        return [format = options.format, rendering = options.rendering](const QString& line) {
+            return eval_line(line, format, rendering);
+        };
+    case CliMode::Sheet:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillix::cli

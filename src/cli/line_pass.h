@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli/cli_options.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quillix::cli {
+
+// Turns one input line into its output line (without the line break).
+using LinePass = std::function<QString(const QString& line)>;
+
+// The pass for the mode the options choose; nullopt when that mode is not
+// available in this build (sheet mode, until the line processor is linked).
+[[nodiscard]] std::optional<LinePass> make_line_pass(const CliOptions& options);
+
+}  // namespace quillix::cli

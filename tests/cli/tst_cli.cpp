@@ -1,0 +1,220 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct CliRun {
+    int exit_code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRun run_cli(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(QUILLIX_CLI_PATH));
+    process.setArguments(args);
+    process.start();
+    CliRun run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exit_code = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+bool is_one_line(const QByteArray& text)
+{
+    return text.endsWith('\n') && text.count('\n') == 1;
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eval_prints_one_line_per_input_line_data();
+    void eval_prints_one_line_per_input_line();
+    void bad_option_exits_2_naming_it_data();
+    void bad_option_exits_2_naming_it();
+    void unreadable_file_is_reported_and_the_others_processed();
+    void sheet_mode_is_refused_until_available_data();
+    void sheet_mode_is_refused_until_available();
+    void help_prints_usage();
+};
+
+void TestCli::eval_prints_one_line_per_input_line_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList eval{QStringLiteral("--eval")};
+    const auto with = [&](std::initializer_list<const char*> more) {
+        QStringList args = eval;
+        for (const char* arg : more)
+            args << QString::fromUtf8(arg);
+        return args;
+    };
+
+    QTest::newRow("results in input order") << eval << QByteArray("1+2\n2×3\n10÷4\n")
+                                            << QByteArray("3\n6\n2.5\n");
+    QTest::newRow("no result gives an empty line")
+        << eval << QByteArray("1÷0\n\n2 3\n5\n") << QByteArray("\n\n\n5\n");
+    QTest::newRow("last line without LF still counts")
+        << eval << QByteArray("1+1\n2+2") << QByteArray("2\n4\n");
+    QTest::newRow("empty input gives no output") << eval << QByteArray() << QByteArray();
+    QTest::newRow("a lone LF is one empty line") << eval << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("CR before LF is dropped")
+        << eval << QByteArray("1+1\r\n2+2\r\n") << QByteArray("2\n4\n");
+    QTest::newRow("lone CR stays inside its line")
+        << eval << QByteArray("1\r2\n3\n") << QByteArray("\n3\n");
+    QTest::newRow("form feed separates tokens within a line")
+        << eval << QByteArray("1\f+\f2\n") << QByteArray("3\n");
+    QTest::newRow("NEL and line separator do not end a line")
+        << eval << QByteArray("7\xC2\x85\n8\xE2\x80\xA8\n") << QByteArray("7\n8\n");
+    QTest::newRow("invalid UTF-8 reads as a replacement character")
+        << eval << QByteArray("1+1\xFF\n\xC3\n2\n") << QByteArray("\n\n2\n");
+    QTest::newRow("dash names standard input") << with({"-"}) << QByteArray("1+1\n")
+                                               << QByteArray("2\n");
+
+    QTest::newRow("places round to nearest even")
+        << with({"--places", "2"}) << QByteArray("1÷3\n2.675\n") << QByteArray("0.33\n2.67\n");
+    QTest::newRow("places -1 as a separate argument is a value")
+        << with({"--places", "-1"}) << QByteArray("1÷3\n") << QByteArray("0.3333333333\n");
+    QTest::newRow("any negative places is unlimited")
+        << with({"--places=-5"}) << QByteArray("2÷3\n") << QByteArray("0.6666666667\n");
+    QTest::newRow("mode floor") << with({"--places", "2", "--mode", "floor"})
+                                << QByteArray("0.29\n") << QByteArray("0.28\n");
+    QTest::newRow("mode ceil with equals form") << with({"--places=2", "--mode=ceil"})
+                                                << QByteArray("1.1\n") << QByteArray("1.11\n");
+    QTest::newRow("empty mode text rounds to nearest")
+        << with({"--places", "2", "--mode", ""}) << QByteArray("2.675\n") << QByteArray("2.67\n");
+    QTest::newRow("mode text is case-sensitive")
+        << with({"--places", "2", "--mode", "FLOOR"}) << QByteArray("0.29\n")
+        << QByteArray("0.29\n");
+    QTest::newRow("separators on by default")
+        << eval << QByteArray("1234567.891\n") << QByteArray("1,234,567.891\n");
+    QTest::newRow("separators off") << with({"--separators", "off"})
+                                    << QByteArray("1234567.891\n") << QByteArray("1234567.891\n");
+
+    QTest::newRow("full shows the digits beyond ten places")
+        << with({"--full"}) << QByteArray("0.1+0.2\n") << QByteArray("0.30000000000000004\n");
+    QTest::newRow("full keeps tiny values in exponent form")
+        << with({"--full"}) << QByteArray("sin(pi)\n") << QByteArray("1.2246467991473532e-16\n");
+    QTest::newRow("full writes integral values in full")
+        << with({"--full", "--separators=off"}) << QByteArray("1e20\n")
+        << QByteArray("100000000000000000000\n");
+    QTest::newRow("full still groups with separators on")
+        << with({"--full"}) << QByteArray("1e20\n") << QByteArray("100,000,000,000,000,000,000\n");
+    QTest::newRow("full ignores places and mode")
+        << with({"--full", "--places", "0", "--mode", "floor"}) << QByteArray("2.5\n")
+        << QByteArray("2.5\n");
+}
+
+void TestCli::eval_prints_one_line_per_input_line()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+
+    const CliRun run = run_cli(args, input);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.err, QByteArray());
+}
+
+void TestCli::bad_option_exits_2_naming_it_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("named");
+
+    QTest::newRow("unknown long option") << QStringList{"--eval", "--bogus"} << QByteArray("--bogus");
+    QTest::newRow("unknown short option") << QStringList{"-x", "--eval"} << QByteArray("-x");
+    QTest::newRow("places not a number") << QStringList{"--eval", "--places", "abc"}
+                                         << QByteArray("abc");
+    QTest::newRow("places not an integer") << QStringList{"--eval", "--places=1.5"}
+                                           << QByteArray("1.5");
+    QTest::newRow("places beyond int") << QStringList{"--eval", "--places", "99999999999"}
+                                       << QByteArray("99999999999");
+    QTest::newRow("places without value") << QStringList{"--eval", "--places"}
+                                          << QByteArray("--places");
+    QTest::newRow("separators neither on nor off")
+        << QStringList{"--eval", "--separators", "yes"} << QByteArray("yes");
+    QTest::newRow("negative cursor") << QStringList{"--eval", "--cursor", "-1"} << QByteArray("-1");
+    QTest::newRow("flag given a value") << QStringList{"--eval=1"} << QByteArray("--eval");
+}
+
+void TestCli::bad_option_exits_2_naming_it()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, named);
+
+    const CliRun run = run_cli(args, "1+1\n");
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(is_one_line(run.err), run.err.constData());
+    QVERIFY2(run.err.contains(named), run.err.constData());
+}
+
+void TestCli::unreadable_file_is_reported_and_the_others_processed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    QVERIFY(write(QStringLiteral("a.txt"), "1+1\n"));
+    QVERIFY(write(QStringLiteral("b.txt"), "2×3"));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+
+    const CliRun run = run_cli({QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")),
+                                missing, dir.path(), dir.filePath(QStringLiteral("b.txt"))});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out, QByteArray("2\n6\n"));
+    QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
+    QVERIFY2(run.err.contains(dir.path().toUtf8() + "'"), run.err.constData());
+}
+
+void TestCli::sheet_mode_is_refused_until_available_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no options") << QStringList{};
+    QTest::newRow("valid cursor") << QStringList{"--cursor", "3"};
+}
+
+void TestCli::sheet_mode_is_refused_until_available()
+{
+    QFETCH(QStringList, args);
+
+    const CliRun run = run_cli(args, "1+2\n");
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(is_one_line(run.err) && run.err.contains("--eval"), run.err.constData());
+}
+
+void TestCli::help_prints_usage()
+{
+    const CliRun run = run_cli({QStringLiteral("--eval"), QStringLiteral("--help")});
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(run.out.startsWith("Usage: quillix-cli"));
+    for (const char* option : {"--eval", "--full", "--places", "--mode", "--separators", "--cursor"})
+        QVERIFY2(run.out.contains(option), option);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
