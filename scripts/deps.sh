@@ -1,0 +1,55 @@
+# shellcheck shell=bash
+# Sourced by scripts/run and scripts/test: the Debian packages the build needs,
+# and the step that installs the missing ones. Add new packages here only.
+
+QUILLIX_DEB_PACKAGES=(
+  cmake
+  ninja-build
+  g++
+  pkg-config
+  qt6-base-dev
+  libgmp-dev
+  libmpfr-dev
+  libbenchmark-dev
+  python3
+)
+
+quillix_missing_packages() {
+  local package status
+  for package in "${QUILLIX_DEB_PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    if [[ "$status" != "install ok installed" ]]; then
+      echo "$package"
+    fi
+  done
+}
+
+quillix_ensure_packages() {
+  local missing
+  mapfile -t missing < <(quillix_missing_packages)
+  if ((${#missing[@]} == 0)); then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}" >&2
+  local -a as_root=()
+  if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing packages (${missing[*]}) and no sudo to install them; install them as root." >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures build/ (Ninja, RelWithDebInfo) unless it is configured already;
+# an existing build/ keeps the generator it was made with.
+quillix_configure() {
+  local build_dir=$1
+  if [[ -f "$build_dir/CMakeCache.txt" ]]; then
+    cmake -S . -B "$build_dir"
+  else
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+}
