@@ -1,0 +1,147 @@
+#include "live/line_pass.h"
+
+#include "live/digit_grouping.h"
+#include "live/unicode_text.h"
+
+#include "arith/evaluator.h"
+
+namespace quillix {
+
+namespace {
+
+using live::code_point_at;
+using live::is_unicode_digit;
+
+// The result text of a segment, or nullopt when it has no result.
+std::optional<QString> evaluate(QStringView segment, const ResultFormat& format)
+{
+    const auto value = calculate_expression(segment.toString());
+    if (!value)
+        return std::nullopt;
+    return format_result(*value, format);
+}
+
+qsizetype number_body_length(QStringView text, qsizetype pos)
+{
+    qsizetype p = pos;
+    while (p < text.size()) {
+        const char16_t c = text.at(p).unicode();
+        if (c == u',' || c == u'.') {
+            ++p;
+            continue;
+        }
+        const auto cp = code_point_at(text, p);
+        if (!is_unicode_digit(cp.value))
+            break;
+        p += cp.length;
+    }
+    return p - pos;
+}
+
+// True when the whole text is a result number and nothing else.
+bool is_bare_number(const QString& text)
+{
+    return !text.isEmpty() && result_number_length(text, 0) == text.size();
+}
+
+// Writes a result text behind the "=" at `eq` and recomputes every later
+// result of the chain. The line is rebuilt from left to right: `out` holds
+// the finished text up to and including the current result, `rest` what
+// follows it in the old line, so the whole cascade is linear in the line.
+QString cascade(const QString& line, qsizetype eq, QString result, const ResultFormat& format)
+{
+    QString out = line.left(eq + 1);
+    out += result;
+    QStringView rest = QStringView(line).mid(eq + 1 + result_number_length(line, eq + 1));
+    qsizetype result_start = eq + 1;
+    for (;;) {
+        const qsizetype next = rest.indexOf(u'=');
+        if (next < 0) {
+            // The tail: the result just written and whatever follows it.
+            QString tail = result;
+            tail += rest;
+            if (is_bare_number(tail))
+                return out += rest;
+            const auto tail_result = evaluate(tail, format);
+            if (!tail_result)
+                return out += rest;
+            out.truncate(result_start);
+            return out += *tail_result;
+        }
+        QString segment = result;
+        segment += rest.left(next);
+        const auto next_result = evaluate(segment, format);
+        if (!next_result)
+            return out += rest;
+        out += rest.left(next + 1);
+        result_start = out.size();
+        out += *next_result;
+        rest = rest.mid(next + 1 + result_number_length(rest, next + 1));
+        result = *next_result;
+    }
+}
+
+}  // namespace
+
+qsizetype result_number_length(QStringView text, qsizetype pos)
+{
+    const qsizetype sign = pos < text.size() && text.at(pos) == u'-' ? 1 : 0;
+    const qsizetype body = number_body_length(text, pos + sign);
+    return body == 0 ? 0 : sign + body;
+}
+
+LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOptions& options)
+{
+    int c = std::clamp(cursor, 0, static_cast<int>(line.size()));
+    if (live::splits_surrogate_pair(line, c))
+        --c;
+    LinePassResult pass{line, c, std::nullopt};
+    if (line.isEmpty())
+        return pass;
+
+    if (options.format.use_thousands_separator) {
+        GroupedLine grouped = group_digits(line, c);
+        if (grouped.changed) {
+            pass.line = std::move(grouped.line);
+            pass.cursor = c = grouped.cursor;
+        }
+    }
+    const QString& text = pass.line;
+
+    // The previous "=" lies before the cursor, the next one at or behind it.
+    const qsizetype previous = c > 0 ? text.lastIndexOf(u'=', c - 1) : -1;
+    const qsizetype next = text.indexOf(u'=', c);
+
+    std::optional<QString> result;
+    if (previous >= 0) {
+        const qsizetype number = result_number_length(text, previous + 1);
+        if (number > 0 && c >= previous + 1 && c <= previous + 1 + number) {
+            // The cursor stands in a result: recompute it from the segment in front.
+            const qsizetype start = previous > 0 ? text.lastIndexOf(u'=', previous - 1) + 1 : 0;
+            result = evaluate(QStringView(text).mid(start, previous - start), options.format);
+            if (!result)
+                return pass;
+            pass.line = cascade(text, previous, *result, options.format);
+        }
+    }
+    if (!result) {
+        const qsizetype start = previous + 1;
+        const qsizetype end = next >= 0 ? next : text.size();
+        result = evaluate(QStringView(text).mid(start, end - start), options.format);
+        if (!result)
+            return pass;
+        if (next < 0)
+            pass.line = text + u'=' + *result;
+        else
+            pass.line = cascade(text, next, *result, options.format);
+    }
+
+    if (options.auto_copy_result)
+        pass.clipboard = *result;
+    pass.cursor = std::min(c, static_cast<int>(pass.line.size()));
+    if (live::splits_surrogate_pair(pass.line, pass.cursor))
+        --pass.cursor;
+    return pass;
+}
+
+}  // namespace quillix

@@ -1,0 +1,36 @@
+#pragma once
+
+// One pass of the line processor as a pure function of a line, its cursor
+// column and the options: the result chain is recomputed and written, with
+// the digit grouping first when separators are on.
+
+#include "arith/result_format.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quillix {
+
+struct LinePassOptions {
+    ResultFormat format;  // its use_thousands_separator also switches the grouping
+    bool auto_copy_result = true;
+};
+
+struct LinePassResult {
+    QString line;
+    int cursor;                        // never inside a surrogate pair
+    std::optional<QString> clipboard;  // the result at the cursor, when auto-copy writes one
+};
+
+// Runs one pass over `line` with the cursor at `cursor` (clamped to the
+// line). Where the segment at the cursor has no result the line comes back
+// as the grouping left it and nothing goes to the clipboard. The work grows
+// with the line's length times its number of "=" at most.
+[[nodiscard]] LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOptions& options);
+
+// Length of the result number ("-?[\d,.]+") at the start of `text` from
+// `pos`, or 0 when the text there does not begin with one.
+[[nodiscard]] qsizetype result_number_length(QStringView text, qsizetype pos);
+
+}  // namespace quillix

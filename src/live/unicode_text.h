@@ -1,0 +1,44 @@
+#pragma once
+
+// Code-point access to UTF-16 text. Columns are UTF-16 positions, as the
+// text widget counts them, but a digit may be a surrogate pair, so patterns
+// read whole code points.
+
+#include <QString>
+#include <QStringView>
+
+namespace quillix::live {
+
+struct CodePoint {
+    char32_t value;
+    int length;  // 1, or 2 for a surrogate pair
+};
+
+// The code point that starts at `pos` (< text.size()); a lone surrogate
+// reads as itself.
+[[nodiscard]] inline CodePoint code_point_at(QStringView text, qsizetype pos)
+{
+    const char16_t c = text.at(pos).unicode();
+    if (QChar::isHighSurrogate(c) && pos + 1 < text.size()) {
+        const char16_t low = text.at(pos + 1).unicode();
+        if (QChar::isLowSurrogate(low))
+            return {QChar::surrogateToUcs4(c, low), 2};
+    }
+    return {c, 1};
+}
+
+// Any character Unicode classes as a decimal digit, not only 0 to 9.
+[[nodiscard]] inline bool is_unicode_digit(char32_t c)
+{
+    if (c < 0x80)
+        return c >= U'0' && c <= U'9';
+    return QChar::category(c) == QChar::Number_DecimalDigit;
+}
+
+// True when `pos` falls between the two halves of a surrogate pair.
+[[nodiscard]] inline bool splits_surrogate_pair(QStringView text, qsizetype pos)
+{
+    return pos > 0 && pos < text.size() && text.at(pos - 1).isHighSurrogate() && text.at(pos).isLowSurrogate();
+}
+
+}  // namespace quillix::live

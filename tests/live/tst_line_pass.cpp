@@ -1,0 +1,163 @@
+// One pass of the line processor: which segment is evaluated, where its
+// result goes, how the chain behind it follows, and where the cursor ends.
+
+#include "live/key_rules.h"
+#include "live/line_pass.h"
+
+#include <QtTest>
+
+using namespace quillix;
+
+namespace {
+
+LinePassOptions options(bool separators, int places = -1, RoundMode mode = RoundMode::Round)
+{
+    return LinePassOptions{ResultFormat{places, mode, separators}, true};
+}
+
+}  // namespace
+
+class TstLinePass : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pass_data();
+    void pass();
+    void auto_copy_off_leaves_clipboard_alone();
+    void options_reach_every_result_of_the_chain();
+    void cursor_never_splits_a_surrogate_pair();
+    void long_chain_is_recomputed_whole();
+    void key_release_filter_data();
+    void key_release_filter();
+};
+
+void TstLinePass::pass_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<bool>("separators");
+    QTest::addColumn<QString>("expect_line");
+    QTest::addColumn<int>("expect_cursor");
+    QTest::addColumn<QString>("expect_clip");  // null: nothing copied
+
+    const QString none;
+    // writing at the end
+    QTest::newRow("first digit appends its result") << "1" << 1 << false << "1=1" << 1 << "1";
+    QTest::newRow("incomplete segment changes nothing") << "1+=1" << 2 << false << "1+=1" << 2 << none;
+    QTest::newRow("completed segment replaces the old result") << "1+2=1" << 3 << false << "1+2=3" << 3 << "3";
+    QTest::newRow("operator behind a result starts a segment") << "1+2=3+" << 6 << false << "1+2=3+" << 6 << none;
+    QTest::newRow("carried result gets its own result") << "1+2=3+4" << 7 << false << "1+2=3+4=7" << 7 << "7";
+    // edits recompute the chain
+    QTest::newRow("edit of the first number recomputes the chain")
+        << "10+2=3+4=7+5=12" << 2 << false << "10+2=12+4=16+5=21" << 2 << "12";
+    QTest::newRow("digit typed into a result is overwritten") << "1+2=39" << 6 << false << "1+2=3" << 5 << "3";
+    QTest::newRow("typed equals after an equals gives nothing") << "5×3==15" << 4 << false << "5×3==15" << 4 << none;
+    QTest::newRow("typed equals splits a segment") << "12=+34=46" << 3 << false << "12=+34=34" << 3 << "34";
+    QTest::newRow("tail without equals is evaluated whole") << "1+20=3+4" << 4 << false << "1+20=25" << 4 << "21";
+    QTest::newRow("empty line") << "" << 0 << true << "" << 0 << none;
+    QTest::newRow("cursor before an equals uses the segment ending there") << "2×3=0" << 0 << false << "2×3=6" << 0 << "6";
+    QTest::newRow("result of a failing segment can be edited freely") << "1+=5" << 4 << false << "1+=5" << 4 << none;
+    QTest::newRow("equals with nothing behind") << "1+2=3=" << 6 << false << "1+2=3=" << 6 << none;
+    QTest::newRow("deleted result leaves the equals alone") << "1+2=" << 4 << false << "1+2=" << 4 << none;
+    QTest::newRow("deleted equals appends the result again") << "1+2" << 3 << false << "1+2=3" << 3 << "3";
+    QTest::newRow("deleted operator behind a result") << "1+2=34=7" << 5 << false << "1+2=3=3" << 5 << "3";
+    QTest::newRow("failing segment stops the cascade") << "1+5=3×=6+1=7" << 3 << false << "1+5=6×=6+1=7" << 3 << "6";
+    QTest::newRow("segment in front of a typed equals gets a result")
+        << "12=+34=34" << 1 << false << "12=12+34=46" << 1 << "12";
+    QTest::newRow("rewritten result keeps the cursor column") << "1+2=39+4=7" << 6 << false << "1+2=3+4=7" << 6 << "3";
+    QTest::newRow("exponent result is only rewritten up to its e")
+        << "0.0015÷200=5e-06" << 6 << false << "0.0015÷200=7.5e-06e-06" << 6 << "7.5e-06";
+    QTest::newRow("line after a return") << "+34=46" << 0 << false << "+34=34" << 0 << "34";
+    QTest::newRow("infinite result is carried like any other") << "1e308×10=inf+1" << 9 << false << "1e308×10=inf+1=inf" << 9 << "inf";
+    // grouping runs first
+    QTest::newRow("fourth digit groups the number and its result")
+        << "1234=123" << 4 << true << "1,234=1,234" << 5 << "1,234";
+    QTest::newRow("fifth digit regroups") << "1,2345=1,234" << 6 << true << "12,345=12,345" << 6 << "12,345";
+    QTest::newRow("deleted digit regroups behind the cursor") << "12,45" << 3 << true << "1,245=1,245" << 3 << "1,245";
+    QTest::newRow("deleted comma comes back") << "1234" << 1 << true << "1,234=1,234" << 1 << "1,234";
+    QTest::newRow("typed comma vanishes") << "12," << 3 << true << "12=12" << 2 << "12";
+    QTest::newRow("leading zeros dropped in front of the cursor move it into the result")
+        << "00=0" << 2 << true << "0=0" << 2 << "0";
+    QTest::newRow("comma of an argument list is dropped") << "max(1, 2)" << 9 << true << "max(1 2)" << 8 << none;
+}
+
+void TstLinePass::pass()
+{
+    QFETCH(QString, line);
+    QFETCH(int, cursor);
+    QFETCH(bool, separators);
+    QFETCH(QString, expect_line);
+    QFETCH(int, expect_cursor);
+    QFETCH(QString, expect_clip);
+
+    const LinePassResult result = run_line_pass(line, cursor, options(separators));
+    QCOMPARE(result.line, expect_line);
+    QCOMPARE(result.cursor, expect_cursor);
+    QCOMPARE(result.clipboard.has_value(), !expect_clip.isNull());
+    if (result.clipboard)
+        QCOMPARE(*result.clipboard, expect_clip);
+}
+
+void TstLinePass::auto_copy_off_leaves_clipboard_alone()
+{
+    LinePassOptions opts = options(false);
+    opts.auto_copy_result = false;
+    const LinePassResult result = run_line_pass(QStringLiteral("1+2"), 3, opts);
+    QCOMPARE(result.line, QStringLiteral("1+2=3"));
+    QVERIFY(!result.clipboard);
+}
+
+void TstLinePass::options_reach_every_result_of_the_chain()
+{
+    const LinePassResult result =
+        run_line_pass(QStringLiteral("10÷4=0+1000=0"), 4, options(true, 0, RoundMode::Round));
+    QCOMPARE(result.line, QStringLiteral("10÷4=2+1,000=1,002"));
+}
+
+void TstLinePass::cursor_never_splits_a_surrogate_pair()
+{
+    // U+1D7D9 MATHEMATICAL DOUBLE-STRUCK DIGIT ONE is a digit of two UTF-16
+    // units; the grouping writes it as the ASCII "1".
+    const QString line = QString::fromUtf16(u"\U0001D7D9234");
+    const LinePassResult grouped = run_line_pass(line, 2, options(true));
+    QCOMPARE(grouped.line, QStringLiteral("1,234=1,234"));
+    QCOMPARE(grouped.cursor, 1);  // behind the "1" that took the pair's place
+
+    const QString emoji = QString::fromUtf16(u"1+2=3\U0001F600");
+    const LinePassResult clamped = run_line_pass(emoji, 6, options(false));
+    QVERIFY(!clamped.line.at(clamped.cursor).isLowSurrogate());
+}
+
+void TstLinePass::long_chain_is_recomputed_whole()
+{
+    QString line = QStringLiteral("1");
+    QString expected = QStringLiteral("2");
+    for (int i = 2; i <= 50; ++i) {
+        line += QStringLiteral("=0+1");
+        expected += QStringLiteral("=%1+1").arg(i);
+    }
+    expected += QStringLiteral("=51");
+    const LinePassResult result = run_line_pass(QStringLiteral("2") + line.mid(1) + QStringLiteral("=0"), 1, options(false));
+    QCOMPARE(result.line, expected);
+}
+
+void TstLinePass::key_release_filter_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("runs_pass");
+    for (const char* key : {"Left", "Right", "Up", "Down", "Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L",
+                            "Alt_R", "Caps_Lock", "Home", "End", "Prior", "Next"})
+        QTest::newRow(key) << QString::fromLatin1(key) << false;
+    for (const char* key : {"1", "plus", "BackSpace", "Delete", "Return", "Tab", "Escape", "F5", "c", "Insert"})
+        QTest::newRow(key) << QString::fromLatin1(key) << true;
+}
+
+void TstLinePass::key_release_filter()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, runs_pass);
+    QCOMPARE(key_release_runs_pass(key), runs_pass);
+}
+
+QTEST_GUILESS_MAIN(TstLinePass)
+#include "tst_line_pass.moc"
