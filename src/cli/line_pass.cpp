@@ -2,6 +2,9 @@
 
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
+#include "live/line_pass.h"
+
+#include <climits>
 
 namespace quillix::cli {
 
@@ -27,8 +30,16 @@ std::optional<LinePass> make_line_pass(const CliOptions& options)
         return [format = options.format, rendering = options.rendering](const QString& line) {
             return eval_line(line, format, rendering);
         };
-    case CliMode::Sheet:
-        return std::nullopt;
+    case CliMode::Sheet: {
+        // Without --cursor the cursor stands at column 0: the first segment is
+        // evaluated and every later result of the chain recomputed. A column
+        // past the end means the end, which the pass clamps to.
+        const int cursor = options.cursor < 0 ? 0 : options.cursor;
+        const LinePassOptions pass_options{options.format, false};
+        return [pass_options, cursor](const QString& line) {
+            return run_line_pass(line, cursor, pass_options).line;
+        };
+    }
     }
     return std::nullopt;
 }

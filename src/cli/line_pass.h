@@ -13,7 +13,7 @@ namespace quillix::cli {
 using LinePass = std::function<QString(const QString& line)>;
 
 // The pass for the mode the options choose; nullopt when that mode is not
-// available in this build (sheet mode, until the line processor is linked).
+// available in this build.
 [[nodiscard]] std::optional<LinePass> make_line_pass(const CliOptions& options);
 
 }  // namespace quillix::cli

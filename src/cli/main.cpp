@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
 
     const auto pass = make_line_pass(options);
     if (!pass) {
-        print_error("sheet mode (without --eval) is not available yet; use --eval");
+        print_error("this mode is not available in this build");
         return EXIT_USAGE;
     }
 

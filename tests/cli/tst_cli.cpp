@@ -51,8 +51,8 @@ private slots:
     void bad_option_exits_2_naming_it_data();
     void bad_option_exits_2_naming_it();
     void unreadable_file_is_reported_and_the_others_processed();
-    void sheet_mode_is_refused_until_available_data();
-    void sheet_mode_is_refused_until_available();
+    void sheet_mode_data();
+    void sheet_mode();
     void help_prints_usage();
 };
 
@@ -190,21 +190,38 @@ void TestCli::unreadable_file_is_reported_and_the_others_processed()
     QVERIFY2(run.err.contains(dir.path().toUtf8() + "'"), run.err.constData());
 }
 
-void TestCli::sheet_mode_is_refused_until_available_data()
+void TestCli::sheet_mode_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("no options") << QStringList{};
-    QTest::newRow("valid cursor") << QStringList{"--cursor", "3"};
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("first segment gets its result appended") << QStringList{} << QByteArray("1+2\n") << QByteArray("1+2=3\n");
+    QTest::newRow("chain is recomputed from the first segment")
+        << QStringList{} << QByteArray("10+2=3+4=7+5=12\n") << QByteArray("10+2=12+4=16+5=21\n");
+    QTest::newRow("numbers are regrouped with separators on")
+        << QStringList{} << QByteArray("1234+1=0\n") << QByteArray("1,234+1=1,235\n");
+    QTest::newRow("separators off leave numbers alone")
+        << QStringList{"--separators", "off"} << QByteArray("1234+1=0\n") << QByteArray("1234+1=1235\n");
+    QTest::newRow("cursor column picks the segment")
+        << QStringList{"--cursor", "7"} << QByteArray("1+2=3+4\n") << QByteArray("1+2=3+4=7\n");
+    QTest::newRow("cursor past the end means the end")
+        << QStringList{"--cursor", "99"} << QByteArray("1+2=3+4\n") << QByteArray("1+2=3+4=7\n");
+    QTest::newRow("places and mode reach the results")
+        << QStringList{"--places", "2", "--mode", "ceil"} << QByteArray("1/3=0\n") << QByteArray("1/3=0.34\n");
+    QTest::newRow("line without a result is kept")
+        << QStringList{} << QByteArray("note: rent\n\n") << QByteArray("note: rent\n\n");
 }
 
-void TestCli::sheet_mode_is_refused_until_available()
+void TestCli::sheet_mode()
 {
     QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
 
-    const CliRun run = run_cli(args, "1+2\n");
-    QCOMPARE(run.exit_code, 2);
-    QCOMPARE(run.out, QByteArray());
-    QVERIFY2(is_one_line(run.err) && run.err.contains("--eval"), run.err.constData());
+    const CliRun run = run_cli(args, input);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, output);
 }
 
 void TestCli::help_prints_usage()
