@@ -1,0 +1,65 @@
+// One pass of the line processor, as every key release runs it: the grouping,
+// the segment at the cursor and the cascade along the chain behind it.
+
+#include "live/line_pass.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using quillix::LinePassOptions;
+using quillix::run_line_pass;
+
+// "a+b=r1+c=r2+..." with `results` results, separators on; the cursor is
+// at column 1, so the pass evaluates the first segment and recomputes every
+// later result of the chain.
+QString chain(int results)
+{
+    QString line = QStringLiteral("1,234.5×3");
+    for (int i = 0; i < results; ++i)
+        line += QStringLiteral("=0+17");
+    return line;
+}
+
+// A 10,000-character line of sums with one result behind it.
+QString long_sum()
+{
+    QString line = QStringLiteral("1");
+    while (line.size() < 10'000 - 2)
+        line += QStringLiteral("+1");
+    return line + QStringLiteral("=0");
+}
+
+void run_pass(benchmark::State& state, const QString& line, int cursor)
+{
+    const LinePassOptions options;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run_line_pass(line, cursor, options));
+    state.SetLabel(run_line_pass(line, cursor, options).line.right(24).toStdString());
+}
+
+void BM_LinePass_Typical(benchmark::State& state)
+{
+    // The line the user is writing: a digit just typed into "12+34=46".
+    run_pass(state, QStringLiteral("12+345=46"), 6);
+}
+
+void BM_LinePass_Chain(benchmark::State& state)
+{
+    run_pass(state, chain(static_cast<int>(state.range(0))), 1);
+}
+
+void BM_LinePass_LongSum(benchmark::State& state)
+{
+    run_pass(state, long_sum(), 1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LinePass_Typical)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinePass_Chain)->Arg(3)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinePass_LongSum)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
