@@ -1,0 +1,45 @@
+#pragma once
+
+// What a key press does before the text area sees it, and the key names the
+// rest of the program uses for Qt's keys.
+
+#include <QString>
+#include <QStringView>
+
+namespace quillix {
+
+// The name of a key as the line processor and the input filter know it:
+// "BackSpace", "Return", "Left", "Prior", "Shift_L", "Control_R", "a", "plus".
+// `native_virtual_key` tells left from right modifiers where the platform
+// reports it (X11 keysyms); 0 when unknown. `text` is the character the key
+// produces, used to name printable keys.
+[[nodiscard]] QString key_name(int qt_key, quint32 native_virtual_key, QStringView text);
+
+enum class KeyPressAction {
+    Default,      // let the text area handle the key as usual
+    Block,        // the key does nothing
+    InsertGlyph,  // insert `glyph` at the cursor instead of the key's character
+};
+
+struct KeyPressDecision {
+    KeyPressAction action;
+    QChar glyph;  // InsertGlyph only: "×" or "÷"
+};
+
+struct InputOptions {
+    bool restrict_input = true;
+    bool use_thousands_separator = true;
+};
+
+// The key filter: under restricted input only editing and cursor keys, the
+// Control shortcuts C, V, X and A, and the calculator's characters pass;
+// "*" and "/" always become "×" and "÷".
+[[nodiscard]] KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool control_held,
+                                                const InputOptions& options);
+
+// Text committed by an input method, judged by the same filter one
+// character at a time: refused characters are dropped, "*" and "/" become
+// the glyphs. The result may be empty.
+[[nodiscard]] QString filter_committed_text(QStringView text, const InputOptions& options);
+
+}  // namespace quillix
