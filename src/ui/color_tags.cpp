@@ -1,0 +1,448 @@
+#include "ui/color_tags.h"
+
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <utility>
+
+namespace quillix {
+
+namespace {
+
+// About ten microseconds a line go to the document's format writes, so this
+// many lines stay within a keystroke's budget of a few tens of milliseconds.
+constexpr int MAX_LINES_PER_CALL = 2000;
+
+// Per-character rank while scanning; a higher rank shows over a lower one.
+enum Rank : std::uint8_t { NONE = 0, DIGIT = 1, OPERATOR = 2, RESULT = 3 };
+
+constexpr ColorTag tag_of_rank(std::uint8_t rank)
+{
+    return rank == RESULT ? ColorTag::Result : rank == OPERATOR ? ColorTag::Operator : ColorTag::Digit;
+}
+
+bool is_operator(char16_t c)
+{
+    switch (c) {
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'=':
+    case u'(':
+    case u')':
+    case u'\u00D7':
+    case u'\u00F7':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Length in UTF-16 units of the digit or comma at `pos`, 0 if there is none.
+// A digit outside the basic plane is a surrogate pair and counts as one.
+qsizetype digit_or_comma_at(QStringView line, qsizetype pos)
+{
+    const char16_t c = line[pos].unicode();
+    if (c == u',' || (c >= u'0' && c <= u'9'))
+        return 1;
+    if (c < 0x80)
+        return 0;
+    if (QChar::isHighSurrogate(c) && pos + 1 < line.size() && line[pos + 1].isLowSurrogate()) {
+        const char32_t code_point = QChar::surrogateToUcs4(c, line[pos + 1].unicode());
+        return QChar::category(code_point) == QChar::Number_DecimalDigit ? 2 : 0;
+    }
+    return QChar::category(c) == QChar::Number_DecimalDigit ? 1 : 0;
+}
+
+qsizetype skip_digits_and_commas(QStringView line, qsizetype pos)
+{
+    while (pos < line.size()) {
+        const qsizetype length = digit_or_comma_at(line, pos);
+        if (length == 0)
+            break;
+        pos += length;
+    }
+    return pos;
+}
+
+// Length of the number "-?[\d,]+(?:\.[\d,]*)?" matched greedily at exactly
+// `pos`, 0 when none starts there.
+qsizetype number_at(QStringView line, qsizetype pos)
+{
+    qsizetype digits_start = pos;
+    if (digits_start < line.size() && line[digits_start] == u'-')
+        ++digits_start;
+    qsizetype end = skip_digits_and_commas(line, digits_start);
+    if (end == digits_start)
+        return 0;
+    if (end < line.size() && line[end] == u'.')
+        end = skip_digits_and_commas(line, end + 1);
+    return end - pos;
+}
+
+void raise_rank(QVarLengthArray<std::uint8_t, 256>& ranks, qsizetype start, qsizetype length, Rank rank)
+{
+    for (qsizetype i = start; i < start + length; ++i)
+        ranks[i] = std::max<std::uint8_t>(ranks[i], rank);
+}
+
+// Document positions [start, end) that take one format.
+struct Piece {
+    int start;
+    int end;
+    const QTextCharFormat* format;
+};
+
+// Appends to `writes` the pieces of `block` (in document positions) whose
+// characters do not all have the format the scan gives them.
+void collect_writes(const QTextBlock& block, const QTextCharFormat& plain_format,
+                    const std::array<QTextCharFormat, 3>& tag_formats, QVarLengthArray<Piece, 32>& writes)
+{
+    const QString text = block.text();
+    const int base = block.position();
+    QVarLengthArray<Piece, 32> wanted;
+    int done = 0;
+    for (const TagRange& run : scan_color_tags(text)) {
+        const int start = static_cast<int>(run.start);
+        const int end = start + static_cast<int>(run.length);
+        if (start > done)
+            wanted.append({base + done, base + start, &plain_format});
+        wanted.append({base + start, base + end, &tag_formats[static_cast<std::size_t>(run.tag)]});
+        done = end;
+    }
+    if (done < text.size())
+        wanted.append({base + done, base + static_cast<int>(text.size()), &plain_format});
+
+    // Fragments and pieces both run along the line in order; a fragment's
+    // position is counted here, as asking for it walks the document's tree.
+    qsizetype next = 0;
+    bool differs = false;
+    int fragment_start = base;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd() && next < wanted.size(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int fragment_end = fragment_start + fragment.length();
+        const QTextCharFormat format = fragment.charFormat();
+        while (next < wanted.size() && wanted[next].start < fragment_end) {
+            differs = differs || format != *wanted[next].format;
+            if (wanted[next].end > fragment_end)
+                break;
+            if (differs)
+                writes.append(wanted[next]);
+            differs = false;
+            ++next;
+        }
+        fragment_start = fragment_end;
+    }
+    for (; next < wanted.size(); ++next)
+        writes.append(wanted[next]);
+}
+
+}  // namespace
+
+std::vector<TagRange> scan_color_tags(QStringView line)
+{
+    const qsizetype size = line.size();
+    QVarLengthArray<std::uint8_t, 256> ranks(size);
+    std::fill(ranks.begin(), ranks.end(), NONE);
+
+    for (qsizetype i = 0; i < size; ++i) {
+        if (is_operator(line[i].unicode()))
+            ranks[i] = OPERATOR;
+    }
+    // Numbers are matched left to right without overlap; where none starts,
+    // the scan moves on by one unit. Landing on the low half of a surrogate
+    // pair is harmless: a lone low half is no digit, comma or minus.
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype length = number_at(line, i);
+        if (length > 0) {
+            raise_rank(ranks, i, length, DIGIT);
+            i += length;
+        } else {
+            ++i;
+        }
+    }
+    // Each "=" may be followed by a result number, tried at the very next
+    // character only.
+    for (qsizetype i = 0; i < size; ++i) {
+        if (line[i] == u'=')
+            raise_rank(ranks, i + 1, number_at(line, i + 1), RESULT);
+    }
+
+    std::vector<TagRange> runs;
+    for (qsizetype i = 0; i < size;) {
+        const std::uint8_t rank = ranks[i];
+        qsizetype end = i + 1;
+        while (end < size && ranks[end] == rank)
+            ++end;
+        if (rank != NONE)
+            runs.push_back({i, end - i, tag_of_rank(rank)});
+        i = end;
+    }
+    return runs;
+}
+
+ColorTagger::ColorTagger(QTextDocument* document, QObject* parent)
+    : QObject(parent), document_(document)
+{
+    update_formats();
+    if (!document_)
+        return;
+    // A document emits contentsChange only once it has a layout; a text
+    // widget's document has one already, a bare document gets the default.
+    document_->documentLayout();
+    character_count_ = document_->characterCount();
+    mark_all_dirty();
+    connect(document_, &QTextDocument::contentsChange, this, &ColorTagger::on_contents_change);
+}
+
+QStringView ColorTagger::tag_name(ColorTag tag)
+{
+    switch (tag) {
+    case ColorTag::Digit:
+        return DIGIT_TAG;
+    case ColorTag::Operator:
+        return OPERATOR_TAG;
+    case ColorTag::Result:
+        return RESULT_TAG;
+    }
+    return {};
+}
+
+QColor ColorTagger::color_of(ColorTag tag) const
+{
+    switch (tag) {
+    case ColorTag::Digit:
+        return colors_.digit_color;
+    case ColorTag::Operator:
+        return colors_.operator_color;
+    case ColorTag::Result:
+        return colors_.result_color;
+    }
+    return {};
+}
+
+void ColorTagger::set_colors(const TagColors& colors)
+{
+    if (colors == colors_)
+        return;
+    colors_ = colors;
+    update_formats();
+    mark_all_dirty();
+}
+
+void ColorTagger::recolor_all()
+{
+    mark_all_dirty();
+    apply_color_tags();
+}
+
+void ColorTagger::set_visible_range_provider(std::function<std::pair<int, int>()> provider)
+{
+    visible_range_ = std::move(provider);
+}
+
+void ColorTagger::apply_color_tags()
+{
+    if (!document_)
+        return;
+    clamp_dirty();
+    if (dirty_.empty())
+        return;
+    if (dirty_line_count(MAX_LINES_PER_CALL + 1) <= MAX_LINES_PER_CALL || !visible_range_) {
+        const std::vector<Span> spans = std::exchange(dirty_, {});
+        for (const Span& span : spans)
+            recolor_range(span.first, span.last);
+        return;
+    }
+    const auto [first, last] = visible_range_();
+    take_dirty(first, last);
+    recolor_range(first, last);
+    schedule_idle_chunk();
+}
+
+// Some notifications (clearing or replacing the whole text) leave a span
+// reaching past the end of the document; what lies past it is gone.
+void ColorTagger::clamp_dirty()
+{
+    const int last_position = document_->characterCount() - 1;
+    std::vector<Span> kept;
+    kept.reserve(dirty_.size());
+    for (const Span& span : std::as_const(dirty_)) {
+        if (span.first > last_position)
+            continue;
+        kept.push_back({std::max(span.first, 0), std::min(span.last, last_position)});
+    }
+    dirty_ = std::move(kept);
+}
+
+// Counts the lines of the changed spans, stopping once `limit` is reached.
+int ColorTagger::dirty_line_count(int limit) const
+{
+    int lines = 0;
+    for (const Span& span : dirty_) {
+        lines += document_->findBlock(span.last).blockNumber() - document_->findBlock(span.first).blockNumber() + 1;
+        if (lines >= limit)
+            break;
+    }
+    return lines;
+}
+
+void ColorTagger::recolor_range(int first, int last)
+{
+    const int last_position = document_->characterCount() - 1;
+    first = std::clamp(first, 0, last_position);
+    last = std::clamp(last, first, last_position);
+    recolor_lines(first, last);
+}
+
+// Removes the lines holding `first` to `last` from the changed spans.
+void ColorTagger::take_dirty(int first, int last)
+{
+    const int line_start = document_->findBlock(first).position();
+    const QTextBlock end_block = document_->findBlock(last);
+    const int line_end = end_block.position() + end_block.length() - 1;
+    std::vector<Span> kept;
+    kept.reserve(dirty_.size() + 1);
+    for (const Span& span : std::as_const(dirty_)) {
+        if (span.last < line_start || span.first > line_end) {
+            kept.push_back(span);
+            continue;
+        }
+        if (span.first < line_start)
+            kept.push_back({span.first, line_start - 1});
+        if (span.last > line_end)
+            kept.push_back({line_end + 1, span.last});
+    }
+    dirty_ = std::move(kept);
+}
+
+void ColorTagger::schedule_idle_chunk()
+{
+    if (idle_chunk_scheduled_ || dirty_.empty())
+        return;
+    idle_chunk_scheduled_ = true;
+    QTimer::singleShot(0, this, &ColorTagger::color_idle_chunk);
+}
+
+// Colours the next lines still waiting, a few thousand at a time, so that
+// keys and paints are served between the chunks.
+void ColorTagger::color_idle_chunk()
+{
+    idle_chunk_scheduled_ = false;
+    if (!document_ || dirty_.empty())
+        return;
+    clamp_dirty();
+    if (dirty_.empty())
+        return;
+    const int span_first = dirty_.front().first;
+    const int span_last = dirty_.front().last;
+    const QTextBlock first_block = document_->findBlock(span_first);
+    const QTextBlock last_block = document_->findBlock(span_last);
+    const int last_number = std::min(last_block.blockNumber(), first_block.blockNumber() + MAX_LINES_PER_CALL - 1);
+    const QTextBlock chunk_end = document_->findBlockByNumber(last_number);
+    const int chunk_last = chunk_end.position() + chunk_end.length() - 1;
+    take_dirty(span_first, chunk_last);
+    recolor_range(span_first, chunk_last);
+    schedule_idle_chunk();
+}
+
+void ColorTagger::update_formats()
+{
+    for (const ColorTag tag : {ColorTag::Digit, ColorTag::Operator, ColorTag::Result}) {
+        QTextCharFormat format;
+        format.setForeground(color_of(tag));
+        tag_formats_[static_cast<std::size_t>(tag)] = format;
+    }
+}
+
+void ColorTagger::mark_all_dirty()
+{
+    dirty_.clear();
+    if (document_)
+        dirty_.push_back({0, document_->characterCount() - 1});
+}
+
+// `position`, `removed` and `added` come from the document; the spans already
+// marked are moved to the positions their text has after the change. The
+// shift is taken from the change in the document's size, because some
+// notifications (clearing the document, replacing all of its text) count
+// the final line break in `removed` and `added` unevenly.
+void ColorTagger::on_contents_change(int position, int removed, int added)
+{
+    const int count = document_->characterCount();
+    const int shift = count - character_count_;
+    character_count_ = count;
+    if (formatting_)
+        return;
+
+    const int old_last = position + removed;
+    Span changed{position, position + std::max(added, removed + shift)};
+    std::vector<Span> moved;
+    moved.reserve(dirty_.size() + 1);
+    for (const Span& span : std::as_const(dirty_)) {
+        if (span.last < position) {
+            moved.push_back(span);
+        } else if (span.first > old_last) {
+            moved.push_back({span.first + shift, span.last + shift});
+        } else {
+            changed.first = std::min(changed.first, span.first);
+            if (span.last > old_last)
+                changed.last = std::max(changed.last, span.last + shift);
+        }
+    }
+    dirty_ = std::move(moved);
+    mark_dirty(changed.first, changed.last);
+}
+
+void ColorTagger::mark_dirty(int first, int last)
+{
+    auto it = std::lower_bound(dirty_.begin(), dirty_.end(), first,
+                               [](const Span& span, int position) { return span.last + 1 < position; });
+    auto end = it;
+    while (end != dirty_.end() && end->first <= last + 1) {
+        first = std::min(first, end->first);
+        last = std::max(last, end->last);
+        ++end;
+    }
+    it = dirty_.erase(it, end);
+    dirty_.insert(it, {first, last});
+}
+
+// Gives every character of the lines that hold `first_position` to
+// `last_position` exactly the format of its tag (or the plain format), so
+// nothing of their earlier colours remains. Pieces whose characters have
+// that format already are left alone: a typed digit beside digits then costs
+// no write and no relayout. One edit block per span lets the layout redo
+// the lines once, not once per piece.
+void ColorTagger::recolor_lines(int first_position, int last_position)
+{
+    QTextBlock block = document_->findBlock(first_position);
+    const QTextBlock last_block = document_->findBlock(last_position);
+    QVarLengthArray<Piece, 32> writes;
+    while (block.isValid()) {
+        collect_writes(block, plain_format_, tag_formats_, writes);
+        if (block == last_block)
+            break;
+        block = block.next();
+    }
+    if (writes.isEmpty())
+        return;
+
+    const QScopedValueRollback guard(formatting_, true);
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    for (const Piece& piece : std::as_const(writes)) {
+        cursor.setPosition(piece.start);
+        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(*piece.format);
+    }
+    cursor.endEditBlock();
+}
+
+}  // namespace quillix

@@ -1,0 +1,120 @@
+#pragma once
+
+// Colours the calculator's text: numbers, operators and the result number
+// behind each "=". No pattern reaches across a line break, so each line is
+// coloured on its own, and a document is recoloured line by line.
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QStringView>
+#include <QTextCharFormat>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QTextDocument;
+
+namespace quillix {
+
+// Ordered by priority: where tags overlap, the later one shows.
+enum class ColorTag : std::uint8_t { Digit, Operator, Result };
+
+struct TagRange {
+    qsizetype start;  // UTF-16 column in the line
+    qsizetype length;
+    ColorTag tag;
+
+    friend bool operator==(const TagRange&, const TagRange&) = default;
+};
+
+// The runs of one line that show in a tag's colour: for each character the
+// highest-ranking of the tags it gets from the operator, number and result
+// scans. Runs are ordered, disjoint and never two adjacent with the same
+// tag; the characters between them show the ordinary colour.
+[[nodiscard]] std::vector<TagRange> scan_color_tags(QStringView line);
+
+struct TagColors {
+    QColor digit_color{QStringLiteral("blue")};
+    QColor operator_color{QStringLiteral("red")};
+    QColor result_color{QStringLiteral("green")};
+
+    friend bool operator==(const TagColors&, const TagColors&) = default;
+};
+
+// Keeps the foreground colours of a document equal to what colouring its
+// whole text from nothing gives, while each call recolours only the lines
+// changed since the previous one. Changes are read from the document's
+// contentsChange notifications, so the document's signals must not be
+// blocked while its text changes. Text that arrives between two calls keeps
+// whatever format the document gives it until the next call. A recoloured
+// character has one of four formats: a tag's foreground and nothing else, or
+// the empty format.
+class ColorTagger : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr QStringView DIGIT_TAG = u"digit";
+    static constexpr QStringView OPERATOR_TAG = u"operator";
+    static constexpr QStringView RESULT_TAG = u"result";
+
+    // Every line of the document counts as changed until the first call.
+    explicit ColorTagger(QTextDocument* document, QObject* parent = nullptr);
+
+    // Recolours the lines changed since the last call; an unchanged
+    // document costs nothing.
+    void apply_color_tags();
+
+    // Where a call finds more changed lines than it can colour without a
+    // noticeable pause (a large paste or restored text), it colours the
+    // range this provider names (the lines on screen) at once and the rest
+    // in idle time, a chunk at a time, until every line is coloured.
+    void set_visible_range_provider(std::function<std::pair<int, int>()> provider);
+    [[nodiscard]] bool has_pending_lines() const { return !dirty_.empty(); }
+
+    // Recolours every line, as after a change of colours.
+    void recolor_all();
+
+    // New colours take effect at the next apply_color_tags, which then
+    // recolours the whole text.
+    void set_colors(const TagColors& colors);
+    [[nodiscard]] const TagColors& colors() const { return colors_; }
+
+    [[nodiscard]] QColor color_of(ColorTag tag) const;
+    [[nodiscard]] static QStringView tag_name(ColorTag tag);
+
+private:
+    // A closed range of document positions whose lines need recolouring.
+    struct Span {
+        int first;
+        int last;
+    };
+
+    void on_contents_change(int position, int removed, int added);
+    void mark_dirty(int first, int last);
+    void mark_all_dirty();
+    void recolor_lines(int first_position, int last_position);
+    void update_formats();
+
+    void clamp_dirty();
+    int dirty_line_count(int limit) const;
+    void recolor_range(int first, int last);
+    void take_dirty(int first, int last);
+    void schedule_idle_chunk();
+    void color_idle_chunk();
+
+    QPointer<QTextDocument> document_;
+    std::function<std::pair<int, int>()> visible_range_;
+    bool idle_chunk_scheduled_ = false;
+    TagColors colors_;
+    std::array<QTextCharFormat, 3> tag_formats_;
+    QTextCharFormat plain_format_;
+    std::vector<Span> dirty_;  // sorted, disjoint and not touching
+    int character_count_ = 0;  // as of the last notification seen
+    bool formatting_ = false;  // our own format writes are not edits
+};
+
+}  // namespace quillix

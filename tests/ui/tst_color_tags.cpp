@@ -1,0 +1,332 @@
+// Colouring on a bare QTextDocument: the three scans of one line, their
+// priority, and a document recoloured line by line that must always equal
+// one coloured from nothing.
+
+#include "ui/color_tags.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+using quillix::ColorTag;
+using quillix::ColorTagger;
+using quillix::scan_color_tags;
+using quillix::TagColors;
+
+namespace {
+
+// One letter per UTF-16 unit: d digit, o operator, r result, '.' ordinary.
+QChar letter_of(ColorTag tag)
+{
+    switch (tag) {
+    case ColorTag::Digit:
+        return u'd';
+    case ColorTag::Operator:
+        return u'o';
+    case ColorTag::Result:
+        return u'r';
+    }
+    return u'?';
+}
+
+QString scanned(const QString& line)
+{
+    QString letters(line.size(), u'.');
+    for (const auto& run : scan_color_tags(line))
+        letters.replace(run.start, run.length, QString(run.length, letter_of(run.tag)));
+    return letters;
+}
+
+// The colours a block shows, in the letters above; '?' for a colour that is
+// none of the tags'.
+QString shown(const QTextBlock& block, const TagColors& colors = {})
+{
+    QString letters;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        QChar letter = u'.';
+        if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+            const QColor color = format.foreground().color();
+            letter = color == colors.digit_color      ? u'd'
+                     : color == colors.operator_color ? u'o'
+                     : color == colors.result_color   ? u'r'
+                                                      : u'?';
+        }
+        letters += QString(fragment.length(), letter);
+    }
+    return letters;
+}
+
+QStringList shown_lines(const QTextDocument& document, const TagColors& colors = {})
+{
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines << shown(block, colors);
+    return lines;
+}
+
+QList<QTextCharFormat> formats_of(const QTextDocument& document)
+{
+    QList<QTextCharFormat> formats;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            for (int i = 0; i < it.fragment().length(); ++i)
+                formats << it.fragment().charFormat();
+        }
+    }
+    return formats;
+}
+
+// A document with undo off, as the text area keeps it.
+std::unique_ptr<QTextDocument> make_document(const QString& text)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(text);
+    return document;
+}
+
+void insert_at(QTextDocument& document, int position, const QString& text)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    cursor.insertText(text);
+}
+
+}  // namespace
+
+class TestColorTags : public QObject {
+    Q_OBJECT
+
+private slots:
+    void line_colours_data();
+    void line_colours();
+    void minus_at_line_end_is_not_joined_to_next_line();
+    void whitespace_text_loses_all_colours();
+    void recolouring_follows_random_edits();
+    void apply_rewrites_only_changed_lines();
+    void text_inserted_without_a_call_keeps_formats_from_qt();
+    void new_colours_recolour_everything();
+    void large_paste_colours_visible_lines_first();
+};
+
+void TestColorTags::line_colours_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("colours");
+
+    QTest::newRow("sum with result") << u"12+3=15"_s << u"ddodorr"_s;
+    QTest::newRow("negative result takes its minus") << u"5-8=-3"_s << u"dodorr"_s;
+    QTest::newRow("commas and point belong to numbers") << u"1,234.5×2=2,469"_s << u"dddddddodorrrrr"_s;
+    QTest::newRow("chain of results") << u"1+2=3+4=7"_s << u"dodorodor"_s;
+    QTest::newRow("function name is ordinary") << u"sqrt(16)=4"_s << u"....oddoor"_s;
+    QTest::newRow("digits and comma form one number") << u"max(1,2)"_s << u"...odddo"_s;
+    QTest::newRow("leading point is ordinary") << u".5+1=1.5"_s << u".dodorrr"_s;
+    QTest::newRow("second point is ordinary") << u"1.2.3"_s << u"ddd.d"_s;
+    QTest::newRow("blank after equals keeps a number from being a result") << u"= 7"_s << u"o.d"_s;
+    QTest::newRow("exponent result only its first digit") << u"1÷100000=1e-05"_s << u"doddddddor.odd"_s;
+    QTest::newRow("empty line") << QString() << QString();
+    QTest::newRow("whitespace only") << u" \t  "_s << u"...."_s;
+    QTest::newRow("minus after equals before comma") << u"1=-,"_s << u"dorr"_s;
+    QTest::newRow("minus after equals with nothing behind") << u"3=-"_s << u"doo"_s;
+    QTest::newRow("minus before a number elsewhere shows operator") << u"-5"_s << u"od"_s;
+    QTest::newRow("double minus") << u"5--3"_s << u"dood"_s;
+    QTest::newRow("inf behind equals") << u"1÷0=inf"_s << u"dodo..."_s;
+    QTest::newRow("point behind equals") << u"x=.5"_s << u".o.d"_s;
+    QTest::newRow("second equals of a pair carries the result") << u"1==2"_s << u"door"_s;
+    QTest::newRow("lone comma") << u"a,b"_s << u".d."_s;
+    QTest::newRow("full-width digits") << u"１２+３=１５"_s << u"ddodorr"_s;
+    QTest::newRow("arabic-indic digits") << u"\u0661\u0662=\u0663"_s << u"ddor"_s;
+    QTest::newRow("digit outside the basic plane is one character")
+        << u"=\U0001D7CE\U0001D7CF"_s << u"orrrr"_s;
+    QTest::newRow("non-digit surrogate pair") << u"\U0001F600-1"_s << u"..od"_s;
+    QTest::newRow("unicode minus sign is no operator") << u"5\u22123"_s << u"d.d"_s;
+    QTest::newRow("star and slash") << u"2*3/4"_s << u"dodod"_s;
+}
+
+// The same line scanned alone and coloured inside a document.
+void TestColorTags::line_colours()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, colours);
+
+    QCOMPARE(scanned(line), colours);
+
+    const auto document = make_document(line);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+    QCOMPARE(shown(document->firstBlock()), colours);
+}
+
+void TestColorTags::minus_at_line_end_is_not_joined_to_next_line()
+{
+    const auto document = make_document(u"5-\n3=\n4"_s);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+    QCOMPARE(shown_lines(*document), (QStringList{u"do"_s, u"do"_s, u"d"_s}));
+}
+
+// Blanks that took a tag colour from their neighbour lose it once the text
+// holds nothing else.
+void TestColorTags::whitespace_text_loses_all_colours()
+{
+    const auto document = make_document(u"1"_s);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+    insert_at(*document, 1, u" \t\n  "_s);
+    QCOMPARE(shown_lines(*document), (QStringList{u"ddd"_s, u"dd"_s}));
+
+    QTextCursor cursor(document.get());
+    cursor.setPosition(0);
+    cursor.deleteChar();
+    tagger.apply_color_tags();
+    QCOMPARE(shown_lines(*document), (QStringList{u".."_s, u".."_s}));
+    for (const QTextCharFormat& format : formats_of(*document))
+        QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+}
+
+// Insertions, deletions, line breaks and pastes of several lines, one to
+// four of them between two calls; after each call every character's format
+// equals that of the same text coloured from nothing.
+void TestColorTags::recolouring_follows_random_edits()
+{
+    static const QString ALPHABET = u"0123456789,.+-×÷*/=()ax \n１"_s;
+    QRandomGenerator random(20240611);
+    const auto random_text = [&](int max_length) {
+        QString text;
+        const int length = 1 + random.bounded(max_length);
+        for (int i = 0; i < length; ++i)
+            text += ALPHABET.at(random.bounded(ALPHABET.size()));
+        return text;
+    };
+
+    QString start;
+    for (int i = 0; i < 20; ++i)
+        start += u"12+3=15\n1,234.5×2=2,469\n"_s;
+    const auto document = make_document(start);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+
+    for (int step = 0; step < 300; ++step) {
+        const int edits = 1 + random.bounded(4);
+        for (int e = 0; e < edits; ++e) {
+            const int end = document->characterCount() - 1;
+            QTextCursor cursor(document.get());
+            cursor.setPosition(random.bounded(end + 1));
+            switch (random.bounded(5)) {
+            case 0:
+                cursor.insertText(random_text(3));
+                break;
+            case 1:
+                cursor.insertText(random_text(60));
+                break;
+            case 2:
+                cursor.setPosition(std::min(end, cursor.position() + random.bounded(30)), QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                break;
+            case 3:
+                cursor.insertBlock();
+                break;
+            default:
+                cursor.setPosition(std::min(end, cursor.position() + random.bounded(8)), QTextCursor::KeepAnchor);
+                cursor.insertText(random_text(5));
+                break;
+            }
+        }
+        tagger.apply_color_tags();
+
+        const auto fresh = make_document(document->toPlainText());
+        ColorTagger fresh_tagger(fresh.get());
+        fresh_tagger.apply_color_tags();
+        QCOMPARE(shown_lines(*document), shown_lines(*fresh));
+        QVERIFY2(formats_of(*document) == formats_of(*fresh), qPrintable(u"step %1"_s.arg(step)));
+    }
+}
+
+// Our own format writes show up as contentsChange notifications; they must
+// stay inside the edited line of a long document.
+void TestColorTags::apply_rewrites_only_changed_lines()
+{
+    QString text;
+    for (int i = 0; i < 1000; ++i)
+        text += u"1+2=3\n"_s;
+    const auto document = make_document(text);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+
+    const QTextBlock edited = document->findBlockByNumber(500);
+    insert_at(*document, edited.position() + 4, u"7"_s);
+    QSignalSpy changes(document.get(), &QTextDocument::contentsChange);
+    tagger.apply_color_tags();
+    QVERIFY(!changes.isEmpty());
+    for (const QList<QVariant>& change : std::as_const(changes)) {
+        const int position = change.at(0).toInt();
+        QVERIFY(position >= edited.position());
+        QVERIFY(position + change.at(2).toInt() <= edited.position() + edited.length());
+    }
+    QCOMPARE(shown(edited), u"dodorr"_s);
+
+    changes.clear();
+    tagger.apply_color_tags();
+    QVERIFY(changes.isEmpty());
+}
+
+void TestColorTags::text_inserted_without_a_call_keeps_formats_from_qt()
+{
+    const auto document = make_document(u"12+3\n"_s);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+
+    // A typed "x" takes the format of the character before it; a pasted line
+    // at the start of an empty line takes the line break's plain format.
+    insert_at(*document, 3, u"x"_s);
+    insert_at(*document, 6, u"4=5\n6"_s);
+    QCOMPARE(shown_lines(*document), (QStringList{u"ddood"_s, u"..."_s, u"."_s}));
+
+    tagger.apply_color_tags();
+    QCOMPARE(shown_lines(*document), (QStringList{u"ddo.d"_s, u"dor"_s, u"d"_s}));
+}
+
+void TestColorTags::new_colours_recolour_everything()
+{
+    const auto document = make_document(u"1+2=3\n4-5"_s);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+
+    const TagColors colors{QColor(u"#123456"_s), QColor(u"orange"_s), QColor(u"purple"_s)};
+    tagger.set_colors(colors);
+    QCOMPARE(tagger.color_of(ColorTag::Operator), QColor(u"orange"_s));
+    tagger.apply_color_tags();
+    QCOMPARE(shown_lines(*document, colors), (QStringList{u"dodor"_s, u"dod"_s}));
+}
+
+void TestColorTags::large_paste_colours_visible_lines_first()
+{
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << QStringLiteral("%1+2=%2").arg(i).arg(i + 2);
+    const auto document = make_document(QString());
+    ColorTagger tagger(document.get());
+    // Lines 100 to 110 stand for the lines on screen.
+    tagger.set_visible_range_provider([&document] {
+        return std::pair{document->findBlockByNumber(100).position(), document->findBlockByNumber(110).position()};
+    });
+    tagger.apply_color_tags();
+    insert_at(*document, 0, lines.join(u'\n'));
+    tagger.apply_color_tags();
+
+    const auto reference = make_document(lines.join(u'\n'));
+    ColorTagger(reference.get()).apply_color_tags();
+    QCOMPARE(shown(document->findBlockByNumber(105)), shown(reference->findBlockByNumber(105)));
+    QVERIFY(tagger.has_pending_lines());
+    QTRY_VERIFY(!tagger.has_pending_lines());
+    QCOMPARE(formats_of(*document), formats_of(*reference));
+}
+
+QTEST_MAIN(TestColorTags)
+#include "tst_color_tags.moc"

@@ -1,0 +1,132 @@
+// The text area's configuration, and the colours a selection is painted in,
+// read from a grab of the offscreen widget.
+
+#include "ui/color_tags.h"
+#include "ui/text_area.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
+using quillix::ColorTagger;
+using quillix::TagColors;
+using quillix::TextArea;
+
+namespace {
+
+struct PixelCounts {
+    int background = 0;
+    int text = 0;
+    int highlighted_text = 0;
+    int tag = 0;
+};
+
+}  // namespace
+
+class TestTextArea : public QObject {
+    Q_OBJECT
+
+private slots:
+    void is_configured_as_calculator_text_area();
+    void long_line_wraps_inside_a_number();
+    void selected_characters_keep_their_colours_data();
+    void selected_characters_keep_their_colours();
+};
+
+void TestTextArea::is_configured_as_calculator_text_area()
+{
+    TextArea area;
+    QCOMPARE(area.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(area.wordWrapMode(), QTextOption::WrapAnywhere);
+    QVERIFY(!area.isUndoRedoEnabled());
+    QVERIFY(!area.document()->isUndoRedoEnabled());
+    QCOMPARE(area.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(area.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// Ordinary word wrapping would leave a number without blanks on one line
+// and push the "1" after the blank to the next one.
+void TestTextArea::long_line_wraps_inside_a_number()
+{
+    TextArea area;
+    area.resize(200, 200);
+    area.setPlainText(u"1 "_s + QString(80, u'9'));
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+    const QTextLayout* layout = area.document()->firstBlock().layout();
+    QVERIFY(layout->lineCount() > 2);
+    QVERIFY(layout->lineAt(0).textLength() > 2);
+}
+
+void TestTextArea::selected_characters_keep_their_colours_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QColor>("expected");
+
+    // "1+2=3 x": digit, operator, result, and an untagged letter.
+    const TagColors colors;
+    QTest::newRow("digit") << 0 << colors.digit_color;
+    QTest::newRow("operator") << 1 << colors.operator_color;
+    QTest::newRow("result") << 4 << colors.result_color;
+    QTest::newRow("untagged letter keeps the ordinary text colour") << 6 << QColor(Qt::black);
+}
+
+// Counts exact pixel colours in the box of one selected character: the glyph
+// must be drawn in its own colour over the selection's background, and
+// nowhere in the highlighted-text colour that Qt uses by default.
+void TestTextArea::selected_characters_keep_their_colours()
+{
+    QFETCH(int, position);
+    QFETCH(QColor, expected);
+
+    TextArea area;
+    QPalette palette = area.palette();
+    palette.setColor(QPalette::Base, Qt::gray);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, Qt::yellow);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    area.setPalette(palette);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(48);
+    font.setBold(true);
+    area.setFont(font);
+    area.resize(500, 150);
+    area.setPlainText(u"1+2=3 x"_s);
+    ColorTagger tagger(area.document());
+    tagger.apply_color_tags();
+    area.selectAll();
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+    QTextCursor cursor(area.document());
+    cursor.setPosition(position);
+    const QRect start = area.cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QRect end = area.cursorRect(cursor);
+    const QRect box(start.left() + 1, start.top(), end.left() - start.left() - 1, start.height());
+    QVERIFY(box.width() > 10);
+
+    const QImage image = area.viewport()->grab().toImage();
+    PixelCounts counts;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            counts.background += pixel == QColor(Qt::yellow);
+            counts.text += pixel == QColor(Qt::black);
+            counts.highlighted_text += pixel == QColor(Qt::white);
+            counts.tag += pixel == expected;
+        }
+    }
+    QVERIFY2(counts.background > box.width() * box.height() / 3, "the selection background is painted");
+    QVERIFY2(counts.tag > 20, "the glyph shows in its own colour");
+    QCOMPARE(counts.highlighted_text, 0);
+    if (expected != QColor(Qt::black))
+        QCOMPARE(counts.text, 0);
+}
+
+QTEST_MAIN(TestTextArea)
+#include "tst_text_area.moc"
