@@ -300,6 +300,11 @@ void CalculatorApp::apply_color_tags()
     color_tagger_->apply_color_tags();
 }
 
+bool CalculatorApp::has_pending_colours() const
+{
+    return color_tagger_->has_pending_lines();
+}
+
 bool CalculatorApp::on_mouse_click(QMouseEvent* event)
 {
     const int position = text_area->cursorForPosition(event->position().toPoint()).position();

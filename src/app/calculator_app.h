@@ -71,6 +71,8 @@ public:
     // Recolours what changed since the last recolouring; the result equals
     // recolouring the whole text.
     void apply_color_tags();
+    // True while lines of a large paste are still being coloured in idle time.
+    [[nodiscard]] bool has_pending_colours() const;
 
     void load_settings();
     void save_settings();
