@@ -1,0 +1,310 @@
+// The window as a user feels it: the time from a typed digit to the
+// repainted text area, in documents of growing length, and the time from
+// construction to the first painted window beside a bare Qt window with a
+// text area.
+
+#include "app/calculator_app.h"
+#include "ui/text_area.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using quillix::CalculatorApp;
+
+// Lines of results the calculator keeps, each with a chain behind its first
+// "=", so that an edit before that "=" recomputes every later result.
+QString document_text(int lines)
+{
+    static const QString SAMPLES[] = {
+        QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"),
+        QStringLiteral("12+3=15×2=30"),
+        QStringLiteral("250÷4=62.5-0.5=62"),
+        QStringLiteral("1,000,000×1.05=1,050,000+2,500=1,052,500"),
+    };
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += SAMPLES[i % 4];
+    }
+    return text;
+}
+
+// Counts the paint events a widget receives, so that a benchmark can wait
+// for the repaint that an event caused rather than for a fixed time.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* widget)
+        : widget_(widget)
+    {
+        widget_->installEventFilter(this);
+    }
+
+    // Handles events until a paint arrives after the last call; false when
+    // none came within the deadline.
+    bool wait_for_paint()
+    {
+        const QDeadlineTimer deadline(5000);
+        while (paints_ == seen_ && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const bool painted = paints_ != seen_;
+        seen_ = paints_;
+        return painted;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int paints_ = 0;
+    int seen_ = 0;
+};
+
+// Deferred deletes and the events of a closed window are dealt with before
+// the next measurement starts.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// One iteration is one key press and release: a digit typed in front of the
+// middle line's first "=", then its removal with BackSpace, in turn, so the
+// document keeps its size. Both releases run a pass that rewrites the chain.
+void BM_Keystroke(benchmark::State& state)
+{
+    QWidget root;
+    CalculatorApp app(&root);
+    quillix::TextArea* text_area = app.text_area;
+    text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    PaintWatcher watcher(text_area->viewport());
+
+    // The middle line, rounded down to one of the first sample's, so every
+    // size edits the same chain.
+    const int middle = text_area->document()->blockCount() / 2;
+    const QTextBlock line = text_area->document()->findBlockByNumber(middle - middle % 4);
+    const QString chain = line.text();
+    QTextCursor cursor(line);
+    cursor.setPosition(line.position() + static_cast<int>(chain.indexOf(u'=')));
+    text_area->setTextCursor(cursor);
+    text_area->ensureCursorVisible();
+
+    // The first pass colours the whole text that arrived without one; that
+    // happens once per document and is not what a keystroke costs, so it is
+    // reported on its own. A typed and removed digit then leaves the line as
+    // every later pass finds it.
+    QElapsedTimer first_pass;
+    first_pass.start();
+    app.process_current_line();
+    // Lines off screen are coloured in idle time: the pass itself is what
+    // holds up the next key; the paint may come after the idle chunks.
+    state.counters["first_pass_ms"] = static_cast<double>(first_pass.nsecsElapsed()) / 1e6;
+    watcher.wait_for_paint();
+    state.counters["first_paint_ms"] = static_cast<double>(first_pass.nsecsElapsed()) / 1e6;
+    // The keystrokes are timed once the lines off screen are coloured too.
+    while (app.has_pending_colours())
+        QCoreApplication::processEvents();
+    state.counters["all_coloured_ms"] = static_cast<double>(first_pass.nsecsElapsed()) / 1e6;
+    if (!text_area->viewport()->rect().contains(text_area->cursorRect())) {
+        state.SkipWithError("the edited line is not on screen");
+        return;
+    }
+    QTest::keyClick(text_area, Qt::Key_7);
+    watcher.wait_for_paint();
+    const bool recomputed = line.text() != QString(chain).insert(chain.indexOf(u'='), u'7');
+    QTest::keyClick(text_area, Qt::Key_Backspace);
+    watcher.wait_for_paint();
+    if (!recomputed || line.text() != chain) {
+        state.SkipWithError("the typed digit did not recompute the chain");
+        return;
+    }
+
+    bool typed = false;
+    for (auto _ : state) {
+        QTest::keyClick(text_area, typed ? Qt::Key_Backspace : Qt::Key_7);
+        typed = !typed;
+        if (!watcher.wait_for_paint()) {
+            state.SkipWithError("no repaint followed the keystroke");
+            break;
+        }
+    }
+    state.counters["lines"] = static_cast<double>(text_area->document()->blockCount());
+}
+
+// Builds the window and puts `text` into its text area before showing it,
+// as text restored at start-up is.
+struct QuillixWindow {
+    explicit QuillixWindow(const QString& text)
+        : root(std::make_unique<QWidget>()), app(std::make_unique<CalculatorApp>(root.get()))
+    {
+        if (!text.isEmpty())
+            app->text_area->setPlainText(text);
+    }
+
+    ~QuillixWindow()
+    {
+        app.reset();  // the application object goes before its window, as in main
+        root.reset();
+    }
+
+    QWidget* window() const { return root.get(); }
+    QWidget* viewport() const { return app->text_area->viewport(); }
+
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<CalculatorApp> app;
+};
+
+// The same window size with a default editor in a layout and nothing else.
+struct BareWindow {
+    explicit BareWindow(const QString& text)
+        : root(std::make_unique<QWidget>())
+    {
+        root->resize(600, 400);
+        auto* layout = new QVBoxLayout(root.get());
+        editor = new QPlainTextEdit(root.get());
+        layout->addWidget(editor);
+        if (!text.isEmpty())
+            editor->setPlainText(text);
+    }
+
+    QWidget* window() const { return root.get(); }
+    QWidget* viewport() const { return editor->viewport(); }
+
+    std::unique_ptr<QWidget> root;
+    QPlainTextEdit* editor = nullptr;
+};
+
+// Times construction, show and everything up to the text area's first paint;
+// the building of the text and the destruction of the window are not timed.
+template <typename Window>
+void time_startup(benchmark::State& state)
+{
+    const QString text = document_text(static_cast<int>(state.range(0)));
+    // The first window of its kind loads the fonts and plugins that every
+    // later one finds ready; that is left out of all iterations alike.
+    {
+        Window warm_up(text);
+        PaintWatcher watcher(warm_up.viewport());
+        warm_up.window()->show();
+        watcher.wait_for_paint();
+    }
+    settle();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto window = std::make_unique<Window>(text);
+        PaintWatcher watcher(window->viewport());
+        window->window()->show();
+        const bool painted = watcher.wait_for_paint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        window.reset();
+        settle();
+        if (!painted) {
+            state.SkipWithError("the text area was never painted");
+            break;
+        }
+    }
+}
+
+void BM_Startup_Quillix(benchmark::State& state)
+{
+    time_startup<QuillixWindow>(state);
+}
+
+void BM_Startup_BareWindow(benchmark::State& state)
+{
+    time_startup<BareWindow>(state);
+}
+
+// Medians of several runs: a shared machine's occasional stall shows in the
+// mean, not in the median.
+constexpr int REPETITIONS = 9;
+
+BENCHMARK(BM_Keystroke)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_Startup_Quillix)
+    ->Arg(0)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_Startup_BareWindow)
+    ->Arg(0)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+
+// The offscreen platform warns on every window shown that it cannot pass
+// size hints on; that says nothing about the calculator and would bury the
+// results.
+QtMessageHandler qt_message_handler = nullptr;
+
+void drop_size_hint_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.contains(QLatin1String("propagateSizeHints")))
+        qt_message_handler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The window needs no display; a caller may still choose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The calculator works out its settings path from HOME; nothing it does
+    // here may touch the real home folder.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+
+    qt_message_handler = qInstallMessageHandler(drop_size_hint_warnings);
+    QApplication application(argc, argv);
+    // A blinking cursor repaints on its own timer; without it every paint
+    // the keystroke benchmark waits for is one the keystroke caused.
+    QApplication::setCursorFlashTime(0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
