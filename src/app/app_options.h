@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace quillix {
+
+// The options of the calculator with their constructor defaults, in the order
+// they are set at start-up. The settings file overwrites them; a key missing
+// from the file gives a fallback of its own, which differs from these.
+struct AppOptions {
+    QString current_font_family = QStringLiteral("Arial");
+    int current_font_size = 20;
+    bool use_thousands_separator = true;
+    bool restrict_input = true;
+    bool topmost = true;
+    // -1: no fixed number of places; otherwise every result shows exactly this many.
+    int decimal_places = -1;
+    // "round", "floor" or "ceil"; other texts are kept as read.
+    QString round_mode = QStringLiteral("round");
+    bool auto_copy_result = true;
+    // Colour texts as the toolkit reads them: a name or "#rrggbb".
+    QString digit_color = QStringLiteral("blue");
+    QString operator_color = QStringLiteral("red");
+    QString result_color = QStringLiteral("green");
+
+    bool operator==(const AppOptions& other) const = default;
+};
+
+}  // namespace quillix

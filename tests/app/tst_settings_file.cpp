@@ -1,0 +1,560 @@
+#include "app/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using quillix::AppOptions;
+using quillix::LoadOutcome;
+using quillix::LoadStatus;
+
+Q_DECLARE_METATYPE(AppOptions)
+
+namespace {
+
+// All eleven options in the file's key order, booleans as 1/0.
+QString describe(const AppOptions& o)
+{
+    auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    return QStringList{o.current_font_family,
+                       QString::number(o.current_font_size),
+                       o.digit_color,
+                       o.operator_color,
+                       o.result_color,
+                       flag(o.use_thousands_separator),
+                       flag(o.restrict_input),
+                       flag(o.topmost),
+                       QString::number(o.decimal_places),
+                       o.round_mode,
+                       flag(o.auto_copy_result)}
+        .join(u'|');
+}
+
+QString status_name(LoadStatus status)
+{
+    switch (status) {
+    case LoadStatus::NoFile:
+        return QStringLiteral("NoFile");
+    case LoadStatus::NoSettings:
+        return QStringLiteral("NoSettings");
+    case LoadStatus::Loaded:
+        return QStringLiteral("Loaded");
+    case LoadStatus::Failed:
+        return QStringLiteral("Failed");
+    }
+    return QStringLiteral("?");
+}
+
+const QString DEFAULTS = QStringLiteral("Arial|20|blue|red|green|1|1|1|-1|round|1");
+const QString FALLBACKS = QStringLiteral("Consolas|12|black|red|blue|0|0|0|-1|round|1");
+
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray with_platform_line_ends(QByteArray bytes)
+{
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n");
+#endif
+    return bytes;
+}
+
+// Options that differ from both the constructor defaults and the fallbacks.
+AppOptions changed_options()
+{
+    AppOptions o;
+    o.current_font_family = QStringLiteral("Noto Sans");
+    o.current_font_size = 14;
+    o.use_thousands_separator = false;
+    o.restrict_input = true;
+    o.topmost = false;
+    o.decimal_places = 2;
+    o.round_mode = QStringLiteral("floor");
+    o.auto_copy_result = false;
+    o.digit_color = QStringLiteral("#112233");
+    o.operator_color = QStringLiteral("#445566");
+    o.result_color = QString();
+    return o;
+}
+
+// Restores what a test changed in the process or the file system, also when
+// a failed comparison leaves the test early.
+class Undo {
+public:
+    explicit Undo(std::function<void()> action) : action_(std::move(action)) {}
+    ~Undo() { action_(); }
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+
+private:
+    std::function<void()> action_;
+};
+
+enum class SaveFault { ReadOnlyFolder, PathIsFolder, FileSizeLimit, UnencodableFontFamily };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SaveFault)
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void load_data();
+    void load();
+    void missing_or_unopenable_file_is_silent();
+    void huge_or_random_file_fails_without_crash_data();
+    void huge_or_random_file_fails_without_crash();
+    void save_gives_exact_bytes_data();
+    void save_gives_exact_bytes();
+    void save_then_load_round_trips_data();
+    void save_then_load_round_trips();
+    void failed_save_keeps_old_file_data();
+    void failed_save_keeps_old_file();
+};
+
+void TestSettingsFile::load_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("text");
+    // A part of the failure's description: the line or the key at fault.
+    QTest::addColumn<QString>("error_part");
+
+    const QString failed = QStringLiteral("Failed");
+    const QString loaded = QStringLiteral("Loaded");
+    const QString no_settings = QStringLiteral("NoSettings");
+
+    QTest::newRow("empty file keeps the constructor defaults") << QByteArray() << DEFAULTS << no_settings
+                                                                << QString() << QString();
+    QTest::newRow("section name is compared with its case")
+        << QByteArray("[settings]\nfont_size = 14\n") << DEFAULTS << no_settings << QString() << QString();
+    QTest::newRow("only other sections") << QByteArray("[Other]\nfont_size = 14\n") << DEFAULTS << no_settings
+                                         << QString() << QString();
+    QTest::newRow("header without keys gives every fallback")
+        << QByteArray("[Settings]\n") << FALLBACKS << loaded << QString() << QString();
+    QTest::newRow("font_size abc stops after font_family fell back")
+        << QByteArray("[Settings]\nfont_size = abc\n") << QStringLiteral("Consolas|20|blue|red|green|1|1|1|-1|round|1")
+        << failed << QString() << QStringLiteral("font_size");
+    QTest::newRow("text_color stands in for a missing digit_color")
+        << QByteArray("[Settings]\ntext_color = purple\n")
+        << QStringLiteral("Consolas|12|purple|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+    QTest::newRow("empty text_color gives black") << QByteArray("[Settings]\ntext_color =\n") << FALLBACKS << loaded
+                                                  << QString() << QString();
+    QTest::newRow("empty digit_color wins over text_color")
+        << QByteArray("[Settings]\ndigit_color =\ntext_color = purple\n")
+        << QStringLiteral("Consolas|12||red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+    QTest::newRow("any key case, colon, comments, inline # and ; kept")
+        << QByteArray("# written by hand\n"
+                      "; second comment\n"
+                      "\n"
+                      "[Settings]\n"
+                      "Font_Size : 14\n"
+                      "FONT_FAMILY=Noto Sans\n"
+                      "   # an indented comment is no continuation\n"
+                      "round_mode = floor ; not a comment\n"
+                      "digit_color = #112233\n"
+                      "operator_color = a=b:c\n")
+        << QStringLiteral("Noto Sans|14|#112233|a=b:c|blue|0|0|0|-1|floor ; not a comment|1") << loaded << QString()
+        << QString();
+    QTest::newRow("other sections are ignored")
+        << QByteArray("[Other]\nfont_size = 99\n[Settings]\nfont_size = 14\n")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+    QTest::newRow("same key twice in any case fails before any option")
+        << QByteArray("[Settings]\nfont_size = 14\nFONT_SIZE = 15\n") << DEFAULTS << failed << QString()
+        << QStringLiteral("line 3");
+    QTest::newRow("same key twice in another section fails")
+        << QByteArray("[Other]\na = 1\nA: 2\n[Settings]\nfont_size = 14\n") << DEFAULTS << failed << QString()
+        << QStringLiteral("line 3");
+    QTest::newRow("same section twice fails")
+        << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\n") << DEFAULTS << failed << QString()
+        << QStringLiteral("line 4");
+    QTest::newRow("yes, ON, 0 and False are booleans")
+        << QByteArray("[Settings]\nuse_thousands_separator = yes\nrestrict_input = ON\ntopmost = 0\n"
+                      "auto_copy_result = False\n")
+        << QStringLiteral("Consolas|12|black|red|blue|1|1|0|-1|round|0") << loaded << QString() << QString();
+    QTest::newRow("enabled is no boolean; earlier keys stay read")
+        << QByteArray("[Settings]\nuse_thousands_separator = on\ntopmost = enabled\n")
+        << QStringLiteral("Consolas|12|black|red|blue|1|0|1|-1|round|1") << failed << QString()
+        << QStringLiteral("topmost");
+    QTest::newRow("empty boolean fails") << QByteArray("[Settings]\nauto_copy_result =\n") << FALLBACKS << failed
+                                         << QString() << QStringLiteral("auto_copy_result");
+    QTest::newRow("whole numbers take a sign and leading zeros")
+        << QByteArray("[Settings]\nfont_size = +16\ndecimal_places = 03\n")
+        << QStringLiteral("Consolas|16|black|red|blue|0|0|0|3|round|1") << loaded << QString() << QString();
+    QTest::newRow("whole numbers reach the int limits")
+        << QByteArray("[Settings]\nfont_size = 2147483647\ndecimal_places = -2147483648\n")
+        << QStringLiteral("Consolas|2147483647|black|red|blue|0|0|0|-2147483648|round|1") << loaded << QString()
+        << QString();
+    QTest::newRow("whole number beyond int fails")
+        << QByteArray("[Settings]\nfont_size = 2147483648\n")
+        << QStringLiteral("Consolas|20|blue|red|green|1|1|1|-1|round|1") << failed << QString()
+        << QStringLiteral("font_size");
+    QTest::newRow("decimal point in a whole number fails")
+        << QByteArray("[Settings]\ndecimal_places = 2.0\n") << FALLBACKS << failed << QString()
+        << QStringLiteral("decimal_places");
+    QTest::newRow("deeper indented line continues the value")
+        << QByteArray("[Settings]\nfont_family = Noto\n    Sans\n\n\tCJK\nfont_size = 14\n")
+        << QStringLiteral("Noto\nSans\nCJK|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+    QTest::newRow("line at the key's indent is no continuation")
+        << QByteArray("[Settings]\n  font_family = Noto\n  Sans\n") << DEFAULTS << failed << QString()
+        << QStringLiteral("line 3");
+    QTest::newRow("stray line in a section fails") << QByteArray("[Settings]\nfont_size = 14\njunk\n") << DEFAULTS
+                                                   << failed << QString() << QStringLiteral("line 3");
+    QTest::newRow("key without a name fails") << QByteArray("[Settings]\n= 14\n") << DEFAULTS << failed << QString()
+                                              << QStringLiteral("line 2");
+    QTest::newRow("line before the first header fails")
+        << QByteArray("font_size = 14\n[Settings]\n") << DEFAULTS << failed << QString() << QStringLiteral("line 1");
+    QTest::newRow("bytes invalid in the system encoding fail")
+        << QByteArray("[Settings]\nfont_size = 14\nfont_family = Caf\xe9\n") << DEFAULTS << failed << QString()
+        << QStringLiteral("line 3");
+    QTest::newRow("CR LF line ends") << QByteArray("[Settings]\r\nfont_size = 14\r\n\r\n")
+                                     << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded
+                                     << QString() << QString();
+    QTest::newRow("UTF-8 byte order mark is skipped")
+        << QByteArray("\xef\xbb\xbf[Settings]\nfont_size = 14\n")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+    QTest::newRow("percent signs are literal")
+        << QByteArray("[Settings]\nfont_family = 100%% %(font_size)s %\nfont_size = 14\n")
+        << QStringLiteral("100%% %(font_size)s %|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString()
+        << QString();
+    QTest::newRow("last_content restores its text") << QByteArray("[Settings]\nlast_content = MSsyPTM=\n") << FALLBACKS
+                                                    << loaded << QStringLiteral("1+2=3") << QString();
+    QTest::newRow("base64 skips spaces and continuation breaks")
+        << QByteArray("[Settings]\nlast_content = MSs yP\n  TM=\n") << FALLBACKS << loaded << QStringLiteral("1+2=3")
+        << QString();
+    QTest::newRow("base64 ends at its padding") << QByteArray("[Settings]\nlast_content = MSsyPTM=QUJD\n")
+                                                << FALLBACKS << loaded << QStringLiteral("1+2=3") << QString();
+    QTest::newRow("encoded byte order mark stays in the text")
+        << QByteArray("[Settings]\nlast_content = 77u/YQ==\n") << FALLBACKS << loaded
+        << (QChar(0xfeff) + QStringLiteral("a")) << QString();
+    QTest::newRow("empty last_content restores nothing")
+        << QByteArray("[Settings]\nlast_content =\n") << FALLBACKS << loaded << QString() << QString();
+    const QString read_options = QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1");
+    QTest::newRow("missing padding drops the text silently")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM\n") << read_options << loaded << QString()
+        << QString();
+    QTest::newRow("one character too many drops the text silently")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyP\n") << read_options << loaded << QString()
+        << QString();
+    QTest::newRow("non-ASCII in base64 drops the text silently")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM=\xc3\xa9\n") << read_options << loaded
+        << QString() << QString();
+    QTest::newRow("bytes that are not UTF-8 drop the text silently")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = //4=\n") << read_options << loaded << QString()
+        << QString();
+    QTest::newRow("failed read restores no text")
+        << QByteArray("[Settings]\nlast_content = MSsyPTM=\ntopmost = maybe\n")
+        << QStringLiteral("Consolas|12|black|red|blue|0|0|1|-1|round|1") << failed << QString()
+        << QStringLiteral("topmost");
+}
+
+void TestSettingsFile::load()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, options);
+    QFETCH(QString, status);
+    QFETCH(QString, text);
+    QFETCH(QString, error_part);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    QVERIFY(write_bytes(path, file));
+
+    AppOptions read;
+    const LoadOutcome outcome = read_settings_file(path, read);
+    QCOMPARE(status_name(outcome.status), status);
+    QCOMPARE(describe(read), options);
+    QCOMPARE(outcome.last_content, text);
+    if (error_part.isEmpty())
+        QCOMPARE(outcome.error, QString());
+    else
+        QVERIFY2(outcome.error.contains(error_part), qPrintable(outcome.error));
+}
+
+void TestSettingsFile::missing_or_unopenable_file_is_silent()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    AppOptions options;
+
+    const LoadOutcome missing = read_settings_file(dir.filePath(QStringLiteral("none.ini")), options);
+    QCOMPARE(status_name(missing.status), QStringLiteral("NoFile"));
+    QCOMPARE(describe(options), DEFAULTS);
+
+    const QString folder = dir.filePath(QStringLiteral("folder.ini"));
+    QVERIFY(QDir().mkdir(folder));
+    const LoadOutcome is_folder = read_settings_file(folder, options);
+    QCOMPARE(status_name(is_folder.status), QStringLiteral("NoSettings"));
+    QCOMPARE(is_folder.error, QString());
+    QCOMPARE(describe(options), DEFAULTS);
+
+    const QString locked = dir.filePath(QStringLiteral("locked.ini"));
+    QVERIFY(write_bytes(locked, "[Settings]\nfont_size = 14\n"));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    if (QFile probe(locked); probe.open(QIODevice::ReadOnly))
+        QSKIP("this user reads files without read permission");
+    const LoadOutcome unreadable = read_settings_file(locked, options);
+    QCOMPARE(status_name(unreadable.status), QStringLiteral("NoSettings"));
+    QCOMPARE(unreadable.error, QString());
+    QCOMPARE(describe(options), DEFAULTS);
+}
+
+void TestSettingsFile::huge_or_random_file_fails_without_crash_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("error_part");
+    const QString failed = QStringLiteral("Failed");
+    QTest::newRow("50 MB of random bytes") << QStringLiteral("random") << failed << QStringLiteral("system encoding");
+    QTest::newRow("50 MB of zero bytes on one line") << QStringLiteral("zeros") << failed << QStringLiteral("line 1");
+    QTest::newRow("50 MB of line ends") << QStringLiteral("newlines") << QStringLiteral("NoSettings") << QString();
+    QTest::newRow("over the size cap") << QStringLiteral("oversized") << failed << QStringLiteral("larger than");
+}
+
+void TestSettingsFile::huge_or_random_file_fails_without_crash()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, status);
+    QFETCH(QString, error_part);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        constexpr qint64 size = 50LL * 1024 * 1024;
+        if (kind == QStringLiteral("random")) {
+            QByteArray bytes(size, Qt::Uninitialized);
+            QRandomGenerator(20240611).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+            QCOMPARE(file.write(bytes), size);
+        } else if (kind == QStringLiteral("newlines")) {
+            QCOMPARE(file.write(QByteArray(size, '\n')), size);
+        } else {
+            // Sparse: the file reads as zero bytes without filling the disk.
+            QVERIFY(file.resize(kind == QStringLiteral("zeros") ? size : 65LL * 1024 * 1024));
+        }
+    }
+
+    AppOptions options;
+    const LoadOutcome outcome = read_settings_file(path, options);
+    QCOMPARE(status_name(outcome.status), status);
+    QVERIFY2(outcome.error.contains(error_part), qPrintable(outcome.error));
+    QVERIFY2(outcome.error.size() < 200, "the description must stay short enough for a message box");
+    QCOMPARE(describe(options), DEFAULTS);
+}
+
+void TestSettingsFile::save_gives_exact_bytes_data()
+{
+    QTest::addColumn<AppOptions>("options");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("defaults; trailing newlines left out of last_content")
+        << AppOptions() << QStringLiteral("1+2=3\n\n") << QByteArray("[Settings]\n"
+                                                                   "font_family = Arial\n"
+                                                                   "font_size = 20\n"
+                                                                   "digit_color = blue\n"
+                                                                   "operator_color = red\n"
+                                                                   "result_color = green\n"
+                                                                   "use_thousands_separator = True\n"
+                                                                   "restrict_input = True\n"
+                                                                   "topmost = True\n"
+                                                                   "decimal_places = -1\n"
+                                                                   "round_mode = round\n"
+                                                                   "auto_copy_result = True\n"
+                                                                   "last_content = MSsyPTM=\n"
+                                                                   "\n");
+    const QByteArray changed = "[Settings]\n"
+                               "font_family = Noto Sans\n"
+                               "font_size = 14\n"
+                               "digit_color = #112233\n"
+                               "operator_color = #445566\n"
+                               "result_color = \n"
+                               "use_thousands_separator = False\n"
+                               "restrict_input = True\n"
+                               "topmost = False\n"
+                               "decimal_places = 2\n"
+                               "round_mode = floor\n"
+                               "auto_copy_result = False\n"
+                               "\n";
+    QTest::newRow("empty text writes no last_content") << changed_options() << QString() << changed;
+    QTest::newRow("text of newlines only writes no last_content")
+        << changed_options() << QStringLiteral("\n\n\n") << changed;
+
+    AppOptions chinese;
+    chinese.current_font_family = QStringLiteral("微软雅黑");
+    QTest::newRow("non-ASCII family in the system encoding, text as UTF-8 base64")
+        << chinese << QStringLiteral("１÷２")
+        << QByteArray("[Settings]\n"
+                      "font_family = \xe5\xbe\xae\xe8\xbd\xaf\xe9\x9b\x85\xe9\xbb\x91\n"
+                      "font_size = 20\n"
+                      "digit_color = blue\n"
+                      "operator_color = red\n"
+                      "result_color = green\n"
+                      "use_thousands_separator = True\n"
+                      "restrict_input = True\n"
+                      "topmost = True\n"
+                      "decimal_places = -1\n"
+                      "round_mode = round\n"
+                      "auto_copy_result = True\n"
+                      "last_content = 77yRw7fvvJI=\n"
+                      "\n");
+}
+
+void TestSettingsFile::save_gives_exact_bytes()
+{
+    QFETCH(AppOptions, options);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(settings_file_bytes(options, text), with_platform_line_ends(expected));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    const std::optional<QString> error = write_settings_file(path, options, text);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QCOMPARE(read_bytes(path), with_platform_line_ends(expected));
+}
+
+void TestSettingsFile::save_then_load_round_trips_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("restored");
+
+    QTest::newRow("trailing spaces are kept") << QStringLiteral("Arial") << QStringLiteral("1+2=3   ")
+                                              << QStringLiteral("1+2=3   ");
+    QTest::newRow("trailing newlines are dropped, inner ones kept")
+        << QStringLiteral("Arial") << QStringLiteral("\n1+2=3\n\n4\n\n\n") << QStringLiteral("\n1+2=3\n\n4");
+    QTest::newRow("non-ASCII and astral characters")
+        << QStringLiteral("Arial") << QStringLiteral("１２３×4÷5=¥ 😀 ") << QStringLiteral("１２３×4÷5=¥ 😀 ");
+    QTest::newRow("family with percent, equals and semicolon")
+        << QStringLiteral("A%B=C;D #E %(font_size)s %") << QStringLiteral("x") << QStringLiteral("x");
+    QTest::newRow("family with a colon and brackets") << QStringLiteral("[a]: b") << QString() << QString();
+    QTest::newRow("multi-line family from a hand-edited file")
+        << QStringLiteral("Noto\nSans") << QString() << QString();
+}
+
+void TestSettingsFile::save_then_load_round_trips()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, text);
+    QFETCH(QString, restored);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    AppOptions written = changed_options();
+    written.current_font_family = family;
+    const std::optional<QString> error = write_settings_file(path, written, text);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+
+    AppOptions read;
+    const LoadOutcome outcome = read_settings_file(path, read);
+    QCOMPARE(status_name(outcome.status), QStringLiteral("Loaded"));
+    QCOMPARE(describe(read), describe(written));
+    QCOMPARE(outcome.last_content, restored);
+}
+
+void TestSettingsFile::failed_save_keeps_old_file_data()
+{
+    QTest::addColumn<SaveFault>("fault");
+    QTest::newRow("folder is read-only") << SaveFault::ReadOnlyFolder;
+    QTest::newRow("path is taken by a folder") << SaveFault::PathIsFolder;
+    QTest::newRow("disk refuses the write halfway") << SaveFault::FileSizeLimit;
+    QTest::newRow("family the system encoding cannot hold") << SaveFault::UnencodableFontFamily;
+}
+
+void TestSettingsFile::failed_save_keeps_old_file()
+{
+    QFETCH(SaveFault, fault);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path();
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    const QByteArray old_bytes = settings_file_bytes(AppOptions(), QStringLiteral("old text"));
+    AppOptions options = changed_options();
+    std::unique_ptr<Undo> undo;
+
+    switch (fault) {
+    case SaveFault::ReadOnlyFolder: {
+        QVERIFY(write_bytes(path, old_bytes));
+        const auto permissions = QFile::permissions(folder);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        undo = std::make_unique<Undo>([folder, permissions] { QFile::setPermissions(folder, permissions); });
+        QFile probe(dir.filePath(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly))
+            QSKIP("this user writes into read-only folders");
+        break;
+    }
+    case SaveFault::PathIsFolder:
+        QVERIFY(QDir().mkdir(path));
+        break;
+    case SaveFault::FileSizeLimit: {
+#ifdef Q_OS_UNIX
+        QVERIFY(write_bytes(path, old_bytes));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        undo = std::make_unique<Undo>([saved, old_handler] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, old_handler);
+        });
+#else
+        QSKIP("needs a file size limit");
+#endif
+        break;
+    }
+    case SaveFault::UnencodableFontFamily:
+        QVERIFY(write_bytes(path, old_bytes));
+        options.current_font_family = QStringLiteral("Broken ") + QChar(0xd800);
+        break;
+    }
+
+    const std::optional<QString> error = write_settings_file(path, options, QStringLiteral("new text"));
+    undo.reset();
+    QVERIFY(error.has_value());
+    QVERIFY(!error->isEmpty());
+    QCOMPARE(settings_file_bytes(options, QString()).isEmpty(), fault == SaveFault::UnencodableFontFamily);
+
+    if (fault == SaveFault::PathIsFolder) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    } else {
+        QCOMPARE(read_bytes(path), old_bytes);
+        // No temporary file is left beside it either.
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("calculator_settings.ini")});
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settings_file.moc"
