@@ -1,25 +1,32 @@
 #include "app/calculator_app.h"
 
+#include "app/settings_file.h"
+
 #include "live/input_rules.h"
 #include "live/key_rules.h"
 #include "live/line_pass.h"
+#include "ui/about_dialog.h"
 #include "ui/color_tags.h"
+#include "ui/decimal_places_dialog.h"
+#include "ui/font_dialog.h"
 #include "ui/text_area.h"
+#include "ui/window_icon.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QDir>
 #include <QFrame>
-#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillix {
@@ -30,16 +37,21 @@ const QString WINDOW_TITLE = QStringLiteral("Quillix（一款专为财务牛马�
 constexpr int WINDOW_WIDTH = 600;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr int FRAME_MARGIN = 5;
-const QString ICON_FILE = QStringLiteral("Calc.dat");
 const QString SETTINGS_FILE_NAME = QStringLiteral("calculator_settings.ini");
+// The restored text waits for the event loop, as the text area is built
+// only after the settings are read.
+constexpr int RESTORE_DELAY_MS = 100;
 
-// The icon file holds whatever image format the platform's window icons
-// use; a missing or unreadable file leaves the default icon, silently.
-void load_window_icon(QWidget* window)
+// A colour text the toolkit rejects (only a hand-edited file can hold one)
+// must not stop start-up: the tag falls back to its colour of a fresh
+// install, which stays visible. An empty text means no colour of the tag's
+// own, so its characters show in the ordinary text colour.
+QColor tag_color(const QString& text, const QString& fallback, const QColor& ordinary)
 {
-    QPixmap icon;
-    if (icon.load(ICON_FILE))
-        window->setWindowIcon(QIcon(icon));
+    if (text.isEmpty())
+        return ordinary;
+    const QColor color = QColor::fromString(text);
+    return color.isValid() ? color : QColor::fromString(fallback);
 }
 
 // Replaces the text of `block` by `line`, writing only the part that
@@ -62,12 +74,31 @@ void replace_block_text(const QTextBlock& block, const QString& old_line, const 
 
 }  // namespace
 
-CalculatorApp::CalculatorApp(QWidget* root, QObject* parent)
-    : QObject(parent), CONFIG_FILE(QDir(QDir::homePath()).filePath(SETTINGS_FILE_NAME)), root(root)
+AppServices AppServices::platform()
+{
+    AppServices services;
+    services.show_message = [](QWidget* parent, const MessageBoxRequest& request) {
+        if (request.kind == MessageBoxRequest::Kind::Warning)
+            QMessageBox::warning(parent, request.title, request.text);
+        else
+            QMessageBox::critical(parent, request.title, request.text);
+    };
+    services.choose_color = [](QWidget* parent, const QString& title, const QColor& initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, parent, title);
+        if (!chosen.isValid())
+            return std::nullopt;
+        return chosen;
+    };
+    return services;
+}
+
+CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* parent)
+    : QObject(parent), CONFIG_FILE(QDir(QDir::homePath()).filePath(SETTINGS_FILE_NAME)), root(root),
+      services_(std::move(services))
 {
     root->setWindowTitle(WINDOW_TITLE);
     root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    load_window_icon(root);
+    set_window_icon_from_file(root);
     load_settings();
     _apply_topmost();
     _create_widgets();
@@ -88,10 +119,7 @@ void CalculatorApp::_create_widgets()
 
     // The font goes on the frame before the text area exists, so the text
     // area and its viewport inherit it instead of being re-polished for it.
-    QFont font(current_font_family);
-    if (current_font_size > 0)
-        font.setPointSize(current_font_size);
-    text_frame->setFont(font);
+    text_frame->setFont(_text_font());
     text_area = new TextArea(text_frame);
     frame_layout->addWidget(text_area);
 
@@ -102,25 +130,202 @@ void CalculatorApp::_create_widgets()
         const int last = text_area->cursorForPosition(area.bottomRight()).position();
         return std::pair{first, last};
     });
-    color_tagger_->set_colors(TagColors{QColor::fromString(digit_color), QColor::fromString(operator_color),
-                                        QColor::fromString(result_color)});
+    _apply_tag_colors();
     _create_context_menu();
     text_area->setFocus();
 }
 
+void CalculatorApp::_apply_tag_colors()
+{
+    const QColor ordinary = text_area->palette().color(QPalette::Text);
+    color_tagger_->set_colors(TagColors{tag_color(digit_color, QStringLiteral("blue"), ordinary),
+                                        tag_color(operator_color, QStringLiteral("red"), ordinary),
+                                        tag_color(result_color, QStringLiteral("green"), ordinary)});
+}
+
 void CalculatorApp::_create_context_menu()
 {
-    // The menu and its option switches are built with the settings file.
+    context_menu = new QMenu(text_area);
+    context_menu->setTearOffEnabled(false);
+
+    auto add_check = [this](const QString& label, bool value, void (CalculatorApp::*handler)()) {
+        QAction* action = context_menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(value);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    context_menu->addAction(QStringLiteral("清空"), this, &CalculatorApp::clear_all);
+    context_menu->addSeparator();
+    context_menu->addAction(QStringLiteral("剪切"), text_area, &TextArea::cut);
+    context_menu->addAction(QStringLiteral("复制"), text_area, &TextArea::copy);
+    context_menu->addAction(QStringLiteral("粘贴"), text_area, &TextArea::paste);
+    context_menu->addSeparator();
+
+    font_menu = new QMenu(QStringLiteral("外观设置"), context_menu);
+    font_menu->setTearOffEnabled(false);
+    font_menu->addAction(QStringLiteral("字体字号..."), this, &CalculatorApp::change_font);
+    font_menu->addAction(QStringLiteral("数字颜色..."), this, &CalculatorApp::change_digit_color);
+    font_menu->addAction(QStringLiteral("符号颜色..."), this, &CalculatorApp::change_operator_color);
+    font_menu->addAction(QStringLiteral("结果颜色..."), this, &CalculatorApp::change_result_color);
+    context_menu->addMenu(font_menu);
+    context_menu->addAction(QStringLiteral("小数位数设置..."), this, &CalculatorApp::set_decimal_places);
+    context_menu->addSeparator();
+
+    thousands_separator_var = add_check(QStringLiteral("千分位分节显示"), use_thousands_separator,
+                                        &CalculatorApp::toggle_thousands_separator);
+    restrict_input_var = add_check(QStringLiteral("仅允许输入数字"), restrict_input, &CalculatorApp::toggle_restrict_input);
+    topmost_var = add_check(QStringLiteral("窗口总在最前端"), topmost, &CalculatorApp::toggle_topmost);
+    auto_copy_var = add_check(QStringLiteral("自动复制计算结果"), auto_copy_result, &CalculatorApp::toggle_auto_copy);
+    context_menu->addSeparator();
+    context_menu->addAction(QStringLiteral("关于\u2026\u2026"), this, &CalculatorApp::show_about);
 }
 
 void CalculatorApp::load_settings()
 {
-    // Options come from their constructor defaults until the settings file is read.
+    const LoadOutcome outcome = read_settings_file(CONFIG_FILE, *this);
+    if (outcome.status == LoadStatus::Failed) {
+        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), load_warning_text(outcome.error));
+        return;
+    }
+    if (outcome.status == LoadStatus::Loaded && !outcome.last_content.isEmpty()) {
+        const QString text = outcome.last_content;
+        QTimer::singleShot(RESTORE_DELAY_MS, this, [this, text] { _restore_text(text); });
+    }
+}
+
+// The last text goes in at the start, neither coloured nor processed nor
+// saved; the cursor ends behind it.
+void CalculatorApp::_restore_text(const QString& text)
+{
+    QTextCursor cursor(text_area->document());
+    cursor.setPosition(0);
+    cursor.insertText(text);
+    text_area->setTextCursor(cursor);
 }
 
 void CalculatorApp::save_settings()
 {
-    // Nothing is stored until the settings file is written.
+    const QString text = text_area ? text_area->toPlainText() : QString();
+    if (const auto error = write_settings_file(CONFIG_FILE, *this, text))
+        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
+}
+
+void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text)
+{
+    if (services_.show_message)
+        services_.show_message(root, MessageBoxRequest{kind, title, text});
+}
+
+void CalculatorApp::clear_all()
+{
+    QTextCursor cursor(text_area->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+}
+
+void CalculatorApp::toggle_thousands_separator()
+{
+    use_thousands_separator = thousands_separator_var->isChecked();
+    save_settings();
+    process_current_line();
+}
+
+void CalculatorApp::toggle_restrict_input()
+{
+    restrict_input = restrict_input_var->isChecked();
+    save_settings();
+}
+
+void CalculatorApp::toggle_topmost()
+{
+    topmost = topmost_var->isChecked();
+    const bool visible = root->isVisible();
+    _apply_topmost();
+    if (visible)
+        root->show();  // changing the window's flags hides it
+    save_settings();
+}
+
+void CalculatorApp::toggle_auto_copy()
+{
+    auto_copy_result = auto_copy_var->isChecked();
+    save_settings();
+}
+
+QFont CalculatorApp::_text_font() const
+{
+    QFont font(current_font_family);
+    if (current_font_size > 0)  // the size is stored as read; the font takes only a usable one
+        font.setPointSize(current_font_size);
+    return font;
+}
+
+void CalculatorApp::change_font()
+{
+    auto* dialog = new FontDialog(
+        current_font_family, current_font_size,
+        [this](std::optional<QString> family, std::optional<int> size) {
+            if (family)
+                current_font_family = *family;
+            if (size)
+                current_font_size = *size;
+            text_frame->setFont(_text_font());
+            save_settings();
+        },
+        root);
+    dialog->show();
+}
+
+void CalculatorApp::set_decimal_places()
+{
+    auto* dialog = new DecimalPlacesDialog(
+        decimal_places, round_mode,
+        [this](int places, const QString& mode) {
+            decimal_places = places;
+            round_mode = mode;
+            save_settings();
+            process_current_line();
+        },
+        root);
+    dialog->show();
+}
+
+void CalculatorApp::show_about()
+{
+    auto* dialog = new AboutDialog(root);
+    dialog->show();
+}
+
+void CalculatorApp::change_digit_color()
+{
+    _change_color(QStringLiteral("数字颜色"), digit_color);
+}
+
+void CalculatorApp::change_operator_color()
+{
+    _change_color(QStringLiteral("符号颜色"), operator_color);
+}
+
+void CalculatorApp::change_result_color()
+{
+    _change_color(QStringLiteral("结果颜色"), result_color);
+}
+
+// A confirmed colour is taken even when it equals the old one: the file is
+// written and the whole text recoloured all the same.
+void CalculatorApp::_change_color(const QString& title, QString& option)
+{
+    if (!services_.choose_color)
+        return;
+    const auto chosen = services_.choose_color(root, title, QColor::fromString(option));
+    if (!chosen)
+        return;
+    option = chosen->name();
+    _apply_tag_colors();
+    save_settings();
+    color_tagger_->recolor_all();
 }
 
 void CalculatorApp::_apply_topmost()
@@ -329,8 +534,12 @@ void CalculatorApp::clear_text_area()
 
 void CalculatorApp::show_context_menu(const QPoint& screen_position)
 {
-    if (context_menu)
-        context_menu->popup(screen_position);
+    // The options are authoritative: the check marks show them as they stand.
+    thousands_separator_var->setChecked(use_thousands_separator);
+    restrict_input_var->setChecked(restrict_input);
+    topmost_var->setChecked(topmost);
+    auto_copy_var->setChecked(auto_copy_result);
+    context_menu->popup(screen_position);
 }
 
 void CalculatorApp::on_closing()

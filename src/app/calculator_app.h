@@ -3,11 +3,19 @@
 // The calculator's application object: it owns the text area inside the main
 // window, the options, and every handler the window's events are bound to.
 
+#include "app/app_options.h"
+
+#include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QObject>
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QAction;
 class QFrame;
 class QKeyEvent;
 class QInputMethodEvent;
@@ -20,7 +28,27 @@ namespace quillix {
 class ColorTagger;
 class TextArea;
 
-class CalculatorApp : public QObject {
+// A message box the application shows: the warning of a settings file that
+// could not be read, the error of one that could not be written.
+struct MessageBoxRequest {
+    enum class Kind { Warning, Error };
+    Kind kind;
+    QString title;
+    QString text;
+};
+
+// What the application asks of the user through modal boxes, replaceable so
+// that tests observe the boxes instead of blocking on them.
+struct AppServices {
+    std::function<void(QWidget* parent, const MessageBoxRequest& request)> show_message;
+    // The chosen colour, or nullopt when the user cancelled.
+    std::function<std::optional<QColor>(QWidget* parent, const QString& title, const QColor& initial)> choose_color;
+
+    // The platform's message boxes and colour chooser.
+    static AppServices platform();
+};
+
+class CalculatorApp : public QObject, public AppOptions {
     Q_OBJECT
 
 public:
@@ -30,29 +58,22 @@ public:
 
     // Builds the whole window inside `root` (title, size, icon, text area,
     // colours, bindings, close hook); `root` is shown by the caller.
-    explicit CalculatorApp(QWidget* root, QObject* parent = nullptr);
+    explicit CalculatorApp(QWidget* root, AppServices services = AppServices::platform(), QObject* parent = nullptr);
     ~CalculatorApp() override;
 
     // Full path of the settings file, worked out once at start-up.
     const QString CONFIG_FILE;
 
-    // The options, with their constructor defaults.
-    QString current_font_family = QStringLiteral("Arial");
-    int current_font_size = 20;
-    bool use_thousands_separator = true;
-    bool restrict_input = true;
-    bool topmost = true;
-    int decimal_places = -1;
-    QString round_mode = QStringLiteral("round");
-    bool auto_copy_result = true;
-    QString digit_color = QStringLiteral("blue");
-    QString operator_color = QStringLiteral("red");
-    QString result_color = QStringLiteral("green");
-
     QWidget* root;
     QFrame* text_frame = nullptr;
     TextArea* text_area = nullptr;
     QMenu* context_menu = nullptr;
+    QMenu* font_menu = nullptr;
+    // The check items of the menu; their check marks mirror the options.
+    QAction* thousands_separator_var = nullptr;
+    QAction* restrict_input_var = nullptr;
+    QAction* topmost_var = nullptr;
+    QAction* auto_copy_var = nullptr;
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
 
@@ -77,6 +98,19 @@ public:
     void load_settings();
     void save_settings();
 
+    // Menu commands.
+    void clear_all();
+    void toggle_thousands_separator();
+    void toggle_restrict_input();
+    void toggle_topmost();
+    void toggle_auto_copy();
+    void change_digit_color();
+    void change_operator_color();
+    void change_result_color();
+    void change_font();
+    void set_decimal_places();
+    void show_about();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,8 +119,14 @@ private:
     void _create_context_menu();
     void _bind_events();
     void _apply_topmost();
+    void _apply_tag_colors();
+    [[nodiscard]] QFont _text_font() const;
+    void _change_color(const QString& title, QString& option);
+    void _restore_text(const QString& text);
+    void _show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text);
     bool _is_third_click(const QMouseEvent* event);
 
+    AppServices services_;
     ColorTagger* color_tagger_ = nullptr;
     // The second press of a double click, to recognise the third press of
     // a triple click by time and place.

@@ -2,7 +2,15 @@
 // text area, then the text, the cursor, the clipboard and the colours.
 
 #include "app/calculator_app.h"
+#include "app/settings_file.h"
+#include "ui/decimal_places_dialog.h"
+#include "ui/font_dialog.h"
 #include "ui/text_area.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +49,20 @@ private slots:
     void click_on_text_moves_the_cursor();
     void triple_click_clears_the_text();
 
+    void settings_are_loaded_before_the_widgets();
+    void last_text_is_restored_uncoloured();
+    void unreadable_settings_warn_and_keep_defaults();
+    void closing_saves_options_and_text();
+    void failed_save_shows_the_error_box_and_keeps_the_old_file();
+    void menu_has_its_entries_in_order();
+    void check_marks_follow_the_options();
+    void toggles_change_save_and_rerun();
+    void paste_from_the_menu_runs_no_pass();
+    void colour_chooser_sets_saves_and_recolours();
+    void cancelled_colour_chooser_changes_nothing();
+    void decimal_places_dialog_applies_saves_and_reruns();
+    void font_dialog_applies_and_saves();
+
 private:
     QString text() const { return app->text_area->toPlainText(); }
     int cursor_column() const
@@ -66,9 +88,47 @@ private:
         return {};
     }
 
+    void start_app()
+    {
+        cleanup();
+        AppServices services;
+        services.show_message = [this](QWidget*, const MessageBoxRequest& request) { messages.append(request); };
+        services.choose_color = [this](QWidget*, const QString& title, const QColor&) {
+            chooser_titles.append(title);
+            return next_colour;
+        };
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<CalculatorApp>(root.get(), services);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        app->text_area->setFocus();
+    }
+    QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
+    void write_settings(const QByteArray& bytes)
+    {
+        QFile file(settings_path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray read_settings() const
+    {
+        QFile file(settings_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList menu_labels(const QMenu* menu) const
+    {
+        QStringList labels;
+        for (const QAction* action : menu->actions())
+            labels << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return labels;
+    }
+
     QTemporaryDir home_;
     std::unique_ptr<QWidget> root;
     std::unique_ptr<CalculatorApp> app;
+    QList<MessageBoxRequest> messages;
+    QStringList chooser_titles;
+    std::optional<QColor> next_colour;
 };
 
 void TstCalculatorApp::initTestCase()
@@ -79,11 +139,11 @@ void TstCalculatorApp::initTestCase()
 
 void TstCalculatorApp::init()
 {
-    root = std::make_unique<QWidget>();
-    app = std::make_unique<CalculatorApp>(root.get());
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    app->text_area->setFocus();
+    QFile::remove(settings_path());
+    messages.clear();
+    chooser_titles.clear();
+    next_colour.reset();
+    start_app();
     QGuiApplication::clipboard()->clear();
 }
 
@@ -286,6 +346,167 @@ void TstCalculatorApp::triple_click_clears_the_text()
     QTest::mousePress(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
     QTest::mouseRelease(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
     QCOMPARE(text(), QString());
+}
+
+void TstCalculatorApp::settings_are_loaded_before_the_widgets()
+{
+    write_settings("[Settings]\nfont_family = Courier\nfont_size = 15\nrestrict_input = no\ntopmost = off\n");
+    start_app();
+    QCOMPARE(app->text_area->font().family(), QStringLiteral("Courier"));
+    QCOMPARE(app->text_area->font().pointSize(), 15);
+    QVERIFY(!app->restrict_input);
+    QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!app->restrict_input_var->isChecked());
+    QCOMPARE(app->digit_color, QStringLiteral("black"));
+    QVERIFY(messages.isEmpty());
+}
+
+void TstCalculatorApp::last_text_is_restored_uncoloured()
+{
+    AppOptions options;
+    write_settings(settings_file_bytes(options, QStringLiteral("1+2=3  \n你好\n\n")));
+    start_app();
+    QTRY_COMPARE(text(), QStringLiteral("1+2=3  \n你好"));
+    QCOMPARE(app->text_area->textCursor().position(), text().size());
+    QVERIFY(!colour_at(0).isValid());
+}
+
+void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults()
+{
+    write_settings("[Settings]\nfont_size = abc\n");
+    start_app();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Warning);
+    QCOMPARE(messages.first().title, QStringLiteral("配置加载失败"));
+    QVERIFY(messages.first().text.startsWith(QStringLiteral("读取设置时出错，将使用默认值。\n错误：")));
+    QCOMPARE(app->current_font_family, QStringLiteral("Consolas"));
+    QCOMPARE(app->current_font_size, 20);
+}
+
+void TstCalculatorApp::closing_saves_options_and_text()
+{
+    QTest::keyClicks(app->text_area, QStringLiteral("6*7"));
+    root->close();
+    AppOptions expected;
+    QCOMPARE(read_settings(), settings_file_bytes(expected, QStringLiteral("6×7=42")));
+}
+
+void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
+{
+    // A folder where the file should be cannot be replaced, even by root.
+    QVERIFY(QDir(home_.path()).mkdir(QStringLiteral("calculator_settings.ini")));
+    QTest::keyClicks(app->text_area, QStringLiteral("1+1"));
+    root->close();  // the close hook saves, reports, and the window still closes
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
+    QCOMPARE(messages.first().title, QStringLiteral("保存失败"));
+    QVERIFY(messages.first().text.startsWith(QStringLiteral("无法保存设置：")));
+    QVERIFY(!root->isVisible());
+    QVERIFY(QFileInfo(settings_path()).isDir());
+    QVERIFY(QDir(home_.path()).rmdir(QStringLiteral("calculator_settings.ini")));
+}
+
+void TstCalculatorApp::menu_has_its_entries_in_order()
+{
+    QCOMPARE(menu_labels(app->context_menu),
+             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "-", "外观设置", "小数位数设置...", "-", "千分位分节显示",
+                          "仅允许输入数字", "窗口总在最前端", "自动复制计算结果", "-", "关于……"}));
+    QCOMPARE(menu_labels(app->font_menu), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));
+}
+
+void TstCalculatorApp::check_marks_follow_the_options()
+{
+    app->auto_copy_result = false;
+    app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(!app->auto_copy_var->isChecked());
+    QVERIFY(app->thousands_separator_var->isChecked());
+    app->context_menu->hide();
+}
+
+void TstCalculatorApp::toggles_change_save_and_rerun()
+{
+    set_text(QStringLiteral("1234+1=0"), 0);
+    app->use_thousands_separator = false;
+    app->thousands_separator_var->setChecked(false);
+    app->thousands_separator_var->trigger();  // the user ticks the item
+    QVERIFY(app->use_thousands_separator);
+    QCOMPARE(text(), QStringLiteral("1,234+1=1,235"));
+    QVERIFY(read_settings().contains("use_thousands_separator = True"));
+
+    app->topmost_var->trigger();
+    QVERIFY(!app->topmost);
+    QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(root->isVisible());
+    QVERIFY(read_settings().contains("topmost = False"));
+
+    app->restrict_input_var->trigger();
+    QVERIFY(!app->restrict_input);
+    app->auto_copy_var->trigger();
+    QVERIFY(!app->auto_copy_result);
+    QVERIFY(read_settings().contains("restrict_input = False"));
+    QVERIFY(read_settings().contains("auto_copy_result = False"));
+}
+
+void TstCalculatorApp::paste_from_the_menu_runs_no_pass()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("abc+1"));
+    const QList<QAction*> actions = app->context_menu->actions();
+    const auto paste = std::find_if(actions.begin(), actions.end(),
+                                    [](const QAction* a) { return a->text() == QStringLiteral("粘贴"); });
+    QVERIFY(paste != actions.end());
+    (*paste)->trigger();
+    QCOMPARE(text(), QStringLiteral("abc+1"));  // not filtered, not calculated
+}
+
+void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
+{
+    set_text(QStringLiteral("12+3"), 0);
+    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    next_colour = QColor(0x12, 0x34, 0x56);
+    app->change_digit_color();
+    QCOMPARE(chooser_titles, QStringList{QStringLiteral("数字颜色")});
+    QCOMPARE(app->digit_color, QStringLiteral("#123456"));
+    QCOMPARE(colour_at(0).name(), QStringLiteral("#123456"));
+    QVERIFY(read_settings().contains("digit_color = #123456"));
+}
+
+void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
+{
+    next_colour.reset();
+    app->change_result_color();
+    QCOMPARE(chooser_titles, QStringList{QStringLiteral("结果颜色")});
+    QCOMPARE(app->result_color, QStringLiteral("green"));
+    QVERIFY(!QFile::exists(settings_path()));
+}
+
+void TstCalculatorApp::decimal_places_dialog_applies_saves_and_reruns()
+{
+    app->use_thousands_separator = false;
+    set_text(QStringLiteral("1÷3=0.3333333333\n2÷3=0.6666666667"), 16);
+    app->set_decimal_places();
+    auto* dialog = root->findChild<DecimalPlacesDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    auto* places = dialog->findChild<QSpinBox*>(QStringLiteral("places_spin_box"));
+    places->findChild<QLineEdit*>()->setText(QStringLiteral("2"));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("mode_floor"))->click();
+    dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
+    QCOMPARE(app->decimal_places, 2);
+    QCOMPARE(app->round_mode, QStringLiteral("floor"));
+    QCOMPARE(text(), QStringLiteral("1÷3=0.33\n2÷3=0.6666666667"));
+    QVERIFY(read_settings().contains("decimal_places = 2"));
+    QVERIFY(read_settings().contains("round_mode = floor"));
+}
+
+void TstCalculatorApp::font_dialog_applies_and_saves()
+{
+    app->change_font();
+    auto* dialog = root->findChild<FontDialog*>();
+    QVERIFY(dialog);
+    dialog->findChild<QSpinBox*>(QStringLiteral("size_spin_box"))->findChild<QLineEdit*>()->setText(QStringLiteral("100"));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
+    QCOMPARE(app->current_font_size, 100);
+    QCOMPARE(app->text_area->font().pointSize(), 100);
+    QVERIFY(read_settings().contains("font_size = 100"));
 }
 
 QTEST_MAIN(TstCalculatorApp)
