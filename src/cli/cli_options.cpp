@@ -23,9 +23,9 @@ const OptionSpec OPTIONS[] = {
 
 const OptionSpec* find_option(std::string_view name)
 {
-    for (const auto& spec : OPTIONS) {
-        if (spec.name == name)
-            return &spec;
+    for (const auto& entry : OPTIONS) {
+        if (entry.name == name)
+            return &entry;
     }
     return nullptr;
 }
@@ -100,10 +100,10 @@ ParseResult parse_cli_options(const std::vector<std::string_view>& args)
         }
         const auto equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const OptionSpec* spec = find_option(name);
-        if (spec == nullptr)
+        const OptionSpec* entry = find_option(name);
+        if (entry == nullptr)
             return UsageError{"unknown option " + quoted(arg)};
-        if (spec->kind == OptionKind::Flag) {
+        if (entry->kind == OptionKind::Flag) {
             if (equals != std::string_view::npos)
                 return UsageError{"option " + std::string(name) + " takes no value"};
             if (name == "--help")
