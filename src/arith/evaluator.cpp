@@ -6,6 +6,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -274,7 +275,9 @@ bool fast_binary(Tok op, Value& left, const Value& right)
 // operation; the callers then unwind without further work.
 class Evaluator {
 public:
-    explicit Evaluator(const char* text) : lexer_(text) { advance(); }
+    Evaluator(const char* text, std::int64_t units) : lexer_(text), budget_(units) { advance(); }
+
+    [[nodiscard]] std::int64_t remaining_units() const { return budget_.remaining(); }
 
     bool run(Value& out) { return expression(out) && tok_.kind == Tok::End; }
 
@@ -450,13 +453,23 @@ private:
 
 std::optional<double> calculate_expression(const QString& expression)
 {
+    WorkAllowance allowance{WorkBudget::DEFAULT_UNITS};
+    return calculate_expression(expression, allowance);
+}
+
+std::optional<double> calculate_expression(const QString& expression, WorkAllowance& allowance)
+{
     Buffer buffer;
     if (!normalise(expression, buffer))
         return std::nullopt;
     if (buffer.size() == 1)
         return std::nullopt;  // nothing but white space
+    const std::int64_t units = std::clamp<std::int64_t>(allowance.units, 0, WorkBudget::DEFAULT_UNITS);
+    Evaluator evaluator(buffer.data(), units);
     Value value;
-    if (!Evaluator(buffer.data()).run(value))
+    const bool ok = evaluator.run(value);
+    allowance.units -= units - evaluator.remaining_units();
+    if (!ok)
         return std::nullopt;
     return arith::to_double(value);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace quillix {
@@ -12,5 +13,18 @@ namespace quillix {
 // (integers over a million bits, nesting deeper than 200 parentheses or 1000
 // signs and powers, an exhausted work budget).
 [[nodiscard]] std::optional<double> calculate_expression(const QString& expression);
+
+// Big-integer work allowed to a series of evaluations, such as every segment
+// one pass over a line evaluates, so that a line of many heavy segments is
+// bounded as a whole and not segment by segment. Units as the evaluator's
+// own bound, about a nanosecond of GMP work each.
+struct WorkAllowance {
+    std::int64_t units = 60'000'000;
+};
+
+// As above, drawing the big-integer work from `allowance` (each evaluation
+// still gets no more than a single one would); an exhausted allowance gives
+// no result.
+[[nodiscard]] std::optional<double> calculate_expression(const QString& expression, WorkAllowance& allowance);
 
 }  // namespace quillix

@@ -12,10 +12,13 @@ namespace {
 using live::code_point_at;
 using live::is_unicode_digit;
 
-// The result text of a segment, or nullopt when it has no result.
-std::optional<QString> evaluate(QStringView segment, const ResultFormat& format)
+// The result text of a segment, or nullopt when it has no result. All the
+// segments of one pass share `allowance`, so a line of many heavy segments
+// cannot hold up a keystroke for long: once it is spent, later segments
+// have no result and the cascade stops there.
+std::optional<QString> evaluate(QStringView segment, const ResultFormat& format, WorkAllowance& allowance)
 {
-    const auto value = calculate_expression(segment.toString());
+    const auto value = calculate_expression(segment.toString(), allowance);
     if (!value)
         return std::nullopt;
     return format_result(*value, format);
@@ -48,7 +51,8 @@ bool is_bare_number(const QString& text)
 // result of the chain. The line is rebuilt from left to right: `out` holds
 // the finished text up to and including the current result, `rest` what
 // follows it in the old line, so the whole cascade is linear in the line.
-QString cascade(const QString& line, qsizetype eq, QString result, const ResultFormat& format)
+QString cascade(const QString& line, qsizetype eq, QString result, const ResultFormat& format,
+                WorkAllowance& allowance)
 {
     QString out = line.left(eq + 1);
     out += result;
@@ -62,7 +66,7 @@ QString cascade(const QString& line, qsizetype eq, QString result, const ResultF
             tail += rest;
             if (is_bare_number(tail))
                 return out += rest;
-            const auto tail_result = evaluate(tail, format);
+            const auto tail_result = evaluate(tail, format, allowance);
             if (!tail_result)
                 return out += rest;
             out.truncate(result_start);
@@ -70,7 +74,7 @@ QString cascade(const QString& line, qsizetype eq, QString result, const ResultF
         }
         QString segment = result;
         segment += rest.left(next);
-        const auto next_result = evaluate(segment, format);
+        const auto next_result = evaluate(segment, format, allowance);
         if (!next_result)
             return out += rest;
         out += rest.left(next + 1);
@@ -107,6 +111,7 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
         }
     }
     const QString& text = pass.line;
+    WorkAllowance allowance;
 
     // The previous "=" lies before the cursor, the next one at or behind it.
     const qsizetype previous = c > 0 ? text.lastIndexOf(u'=', c - 1) : -1;
@@ -118,22 +123,22 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
         if (number > 0 && c >= previous + 1 && c <= previous + 1 + number) {
             // The cursor stands in a result: recompute it from the segment in front.
             const qsizetype start = previous > 0 ? text.lastIndexOf(u'=', previous - 1) + 1 : 0;
-            result = evaluate(QStringView(text).mid(start, previous - start), options.format);
+            result = evaluate(QStringView(text).mid(start, previous - start), options.format, allowance);
             if (!result)
                 return pass;
-            pass.line = cascade(text, previous, *result, options.format);
+            pass.line = cascade(text, previous, *result, options.format, allowance);
         }
     }
     if (!result) {
         const qsizetype start = previous + 1;
         const qsizetype end = next >= 0 ? next : text.size();
-        result = evaluate(QStringView(text).mid(start, end - start), options.format);
+        result = evaluate(QStringView(text).mid(start, end - start), options.format, allowance);
         if (!result)
             return pass;
         if (next < 0)
             pass.line = text + u'=' + *result;
         else
-            pass.line = cascade(text, next, *result, options.format);
+            pass.line = cascade(text, next, *result, options.format, allowance);
     }
 
     if (options.auto_copy_result)

@@ -36,6 +36,7 @@ private slots:
     void no_result();
     void nan_results_data();
     void nan_results();
+    void shared_allowance_bounds_a_series();
 };
 
 void TstEvaluator::calculate_data()
@@ -234,6 +235,20 @@ void TstEvaluator::nan_results()
     const auto value = calculate_expression(expr);
     QVERIFY(value.has_value());
     QVERIFY(std::isnan(*value));
+}
+
+void TstEvaluator::shared_allowance_bounds_a_series()
+{
+    const QString heavy = QStringLiteral("3**600000//3**599999");
+    WorkAllowance allowance;
+    int results = 0;
+    for (int i = 0; i < 100 && calculate_expression(heavy, allowance); ++i)
+        ++results;
+    QVERIFY(results > 0);
+    QVERIFY(results < 100);  // the allowance ran out long before
+    QVERIFY(!calculate_expression(heavy, allowance));
+    QCOMPARE(calculate_expression(QStringLiteral("6*7"), allowance), std::optional<double>(42.0));  // int64 work is free
+    QCOMPARE(calculate_expression(heavy), std::optional<double>(3.0));  // a fresh evaluation has its own bound
 }
 
 QTEST_GUILESS_MAIN(TstEvaluator)
