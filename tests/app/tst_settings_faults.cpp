@@ -1,0 +1,301 @@
+// Faults that strike a save from outside: a full disk and a process killed
+// while it saves. Each save runs in a child process, so the file-size limit
+// and the kill cannot reach the test itself; the parent then checks that the
+// file holds the whole old text or the whole new one, never a part.
+
+#include "app/app_options.h"
+#include "app/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
+using namespace quillix;
+
+namespace {
+
+const QString FILE_NAME = QStringLiteral("calculator_settings.ini");
+
+// The exit code of a child whose save returned an error.
+constexpr int SAVE_FAILED = 3;
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A text large enough that its save takes a few system calls' worth of time,
+// so that kills land before, during and after the write.
+QString big_text()
+{
+    QString text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i)
+        text += QString::number(i) + QStringLiteral("×7=") + QString::number(i * 7) + u'\n';
+    return text;
+}
+
+AppOptions new_options()
+{
+    AppOptions options;
+    options.current_font_size = 14;
+    options.decimal_places = 2;
+    return options;
+}
+
+#ifdef Q_OS_UNIX
+// Runs `work` in a forked child that ends with its return value; the child
+// never returns into the test framework.
+pid_t start_child(const std::function<int()>& work)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(work());
+    return pid;
+}
+
+// The child's exit code, or -signal when a signal ended it.
+int wait_child(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1000;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    return -1000;
+}
+
+qint64 cpu_time_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The CPU time `work` takes in a fresh child; nullopt when it fails.
+std::optional<qint64> child_cpu_ns(const std::function<bool()>& work)
+{
+    int timing[2];
+    if (pipe(timing) != 0)
+        return std::nullopt;
+    const pid_t child = start_child([&] {
+        const qint64 start = cpu_time_ns();
+        if (!work())
+            return SAVE_FAILED;
+        const qint64 spent = cpu_time_ns() - start;
+        return write(timing[1], &spent, sizeof spent) == sizeof spent ? 0 : 100;
+    });
+    qint64 spent = 0;
+    const bool done = child > 0 && wait_child(child) == 0 && read(timing[0], &spent, sizeof spent) == sizeof spent;
+    close(timing[0]);
+    close(timing[1]);
+    return done ? std::optional<qint64>(spent) : std::nullopt;
+}
+
+int save_in_child(const QString& path, const AppOptions& options, const QString& text)
+{
+    return write_settings_file(path, options, text) ? SAVE_FAILED : 0;
+}
+#endif
+
+}  // namespace
+
+class TstSettingsFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void full_disk_keeps_old_file_data();
+    void full_disk_keeps_old_file();
+    void killed_save_leaves_old_or_new_file();
+    void read_only_file_is_reported();
+    void missing_folder_is_reported();
+};
+
+void TstSettingsFaults::full_disk_keeps_old_file_data()
+{
+    // The room left on the disk: this share of the new file's size plus the
+    // extra bytes.
+    QTest::addColumn<double>("share");
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("no room at all") << 0.0 << 0 << false;
+    QTest::newRow("room for half the new file") << 0.5 << 0 << false;
+    QTest::newRow("room for all but the last byte") << 1.0 << -1 << false;
+    QTest::newRow("room for exactly the new file") << 1.0 << 0 << true;
+}
+
+void TstSettingsFaults::full_disk_keeps_old_file()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(double, share);
+    QFETCH(int, extra);
+    QFETCH(bool, saved);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(FILE_NAME);
+    const QByteArray old_bytes = settings_file_bytes(AppOptions(), QStringLiteral("1+2=3"));
+    QVERIFY(write_bytes(path, old_bytes));
+    const AppOptions options = new_options();
+    const QString text = big_text();
+    const QByteArray new_bytes = settings_file_bytes(options, text);
+
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = rlim_t(qint64(double(new_bytes.size()) * share) + extra);
+
+    const pid_t child = start_child([&] {
+        // The limit only refuses the write; it must not kill the saver.
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 100;
+        return save_in_child(path, options, text);
+    });
+    QVERIFY(child > 0);
+    QCOMPARE(wait_child(child), saved ? 0 : SAVE_FAILED);
+
+    QCOMPARE(read_bytes(path), saved ? new_bytes : old_bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FILE_NAME});
+#else
+    QSKIP("needs fork and a file size limit");
+#endif
+}
+
+void TstSettingsFaults::killed_save_leaves_old_or_new_file()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(FILE_NAME);
+    const AppOptions old_options;
+    const QString old_text = QStringLiteral("1+2=3");
+    const AppOptions options = new_options();
+    const QString text = big_text();
+    const QByteArray old_bytes = settings_file_bytes(old_options, old_text);
+    const QByteArray new_bytes = settings_file_bytes(options, text);
+
+    // The CPU time a fresh child spends on one save and on the encoding that
+    // precedes its first write, so that most kills land in the write and the
+    // rename.
+    const std::optional<qint64> save_ns = child_cpu_ns([&] { return !write_settings_file(path, options, text); });
+    const std::optional<qint64> encode_ns = child_cpu_ns([&] { return !settings_file_bytes(options, text).isEmpty(); });
+    QVERIFY(save_ns && encode_ns);
+    const qint64 write_ns = std::max<qint64>(*save_ns - *encode_ns, 1000);
+
+    QRandomGenerator random(20261216);
+    int old_seen = 0;
+    int new_seen = 0;
+    for (int round = 0; round < 48; ++round) {
+        QVERIFY(write_bytes(path, old_bytes));
+        const qint64 delay_ns = std::max<qint64>(
+            round % 4 == 0 ? random.bounded(*save_ns + write_ns) : *encode_ns - write_ns + random.bounded(write_ns * 3),
+            1000);
+        // The child kills itself after that much CPU time: a timer counts
+        // only its own work, so the moment does not depend on the scheduler.
+        const pid_t child = start_child([&] {
+            sigevent event{};
+            event.sigev_notify = SIGEV_SIGNAL;
+            event.sigev_signo = SIGKILL;
+            timer_t timer{};
+            if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0)
+                return 100;
+            itimerspec when{};
+            when.it_value.tv_sec = time_t(delay_ns / 1'000'000'000);
+            when.it_value.tv_nsec = long(delay_ns % 1'000'000'000);
+            if (timer_settime(timer, 0, &when, nullptr) != 0)
+                return 100;
+            return save_in_child(path, options, text);
+        });
+        QVERIFY(child > 0);
+        const int end = wait_child(child);
+        QVERIFY2(end == 0 || end == -SIGKILL, qPrintable(QString::number(end)));
+
+        const QByteArray found = read_bytes(path);
+        if (found == new_bytes) {
+            ++new_seen;
+        } else {
+            QVERIFY2(found == old_bytes, qPrintable(QStringLiteral("round %1: the file holds %2 bytes of neither save")
+                                                        .arg(round)
+                                                        .arg(found.size())));
+            QVERIFY2(end != 0, "a save that reported success left the old file");
+            ++old_seen;
+        }
+    }
+    qInfo("after the kills: the old file %d times, the new file %d times", old_seen, new_seen);
+
+    // Where the system has no unnamed temporary files, a kill leaves a named
+    // one beside the file; it must not stand in the way of the next save or
+    // load.
+    QVERIFY(write_bytes(path + QStringLiteral(".Xq3kLm"), new_bytes.left(new_bytes.size() / 2)));
+    const QString next_text = QStringLiteral("4×5=20");
+    QVERIFY(!write_settings_file(path, old_options, next_text));
+    AppOptions read;
+    const LoadOutcome outcome = read_settings_file(path, read);
+    QCOMPARE(outcome.status, LoadStatus::Loaded);
+    QCOMPARE(outcome.last_content, next_text);
+    QCOMPARE(read_bytes(path), settings_file_bytes(old_options, next_text));
+#else
+    QSKIP("needs fork and kill");
+#endif
+}
+
+void TstSettingsFaults::read_only_file_is_reported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(FILE_NAME);
+    const QByteArray old_bytes = settings_file_bytes(AppOptions(), QStringLiteral("1+2=3"));
+    QVERIFY(write_bytes(path, old_bytes));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    if (QFile probe(path); probe.open(QIODevice::Append))
+        QSKIP("this user writes into read-only files");
+
+    const std::optional<QString> error = write_settings_file(path, new_options(), QStringLiteral("new"));
+    QVERIFY(error.has_value());
+    QVERIFY2(error->contains(path), qPrintable(*error));
+    QCOMPARE(read_bytes(path), old_bytes);
+}
+
+void TstSettingsFaults::missing_folder_is_reported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("gone/") + FILE_NAME);
+
+    const std::optional<QString> error = write_settings_file(path, new_options(), QStringLiteral("new"));
+    QVERIFY(error.has_value());
+    QVERIFY(!error->isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TstSettingsFaults)
+#include "tst_settings_faults.moc"
