@@ -1,0 +1,115 @@
+// Feeds any bytes, read as UTF-8, to the evaluator and renders the value it
+// gives under several formats. Every rendered text must evaluate again, and
+// where rendering is meant to be stable (unlimited places, or rounding to
+// nearest) the re-read value must render to the same text.
+
+#include "arith/evaluator.h"
+#include "arith/result_format.h"
+
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+using quillix::ResultFormat;
+using quillix::RoundMode;
+
+// One evaluation or rendering may not take longer than this: the app stays
+// responsive only if no single segment blocks it. Measured as the thread's
+// CPU time, and a call over the bound is timed a second time before it counts,
+// so that a busy machine does not report a slow call.
+constexpr auto WORK_BOUND = std::chrono::milliseconds(100);
+
+const std::array<int, 4> PLACES = {-1, 0, 2, 12};
+const std::array<RoundMode, 3> MODES = {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil};
+
+// The text with every character outside printable ASCII as \uXXXX, so that a
+// report shows exactly what was fed in.
+std::string escaped(const QString& text)
+{
+    std::string out;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\') {
+            out += static_cast<char>(c.unicode());
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", c.unicode());
+            out += code;
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void fail(const char* what, const QString& input, const QString& text)
+{
+    std::fprintf(stderr, "%s\n  input: %s\n  text:  %s\n", what, escaped(input).c_str(), escaped(text).c_str());
+    std::abort();
+}
+
+std::chrono::nanoseconds cpu_now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+template <typename Call>
+auto timed(const char* what, const QString& input, const QString& text, Call call)
+{
+    auto start = cpu_now();
+    auto out = call();
+    if (cpu_now() - start > WORK_BOUND) {
+        start = cpu_now();
+        out = call();
+        if (cpu_now() - start > WORK_BOUND)
+            fail(what, input, text);
+    }
+    return out;
+}
+
+std::optional<double> evaluate(const QString& input, const QString& text)
+{
+    return timed("evaluation over the work bound", input, text,
+                 [&] { return quillix::calculate_expression(text); });
+}
+
+QString render(const QString& input, double value, const ResultFormat& format)
+{
+    return timed("rendering over the work bound", input, QString::number(value, 'g', 17),
+                 [&] { return quillix::format_result(value, format); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto value = evaluate(input, input);
+    if (!value)
+        return 0;
+    for (const int places : PLACES) {
+        for (const RoundMode mode : MODES) {
+            for (const bool separators : {false, true}) {
+                const ResultFormat format{places, mode, separators};
+                const QString text = render(input, *value, format);
+                const auto back = evaluate(input, text);
+                if (!back)
+                    fail("a rendered result does not evaluate", input, text);
+                if (places >= 0 && mode != RoundMode::Round)
+                    continue;  // floor and ceil may step again on a re-read value
+                if (render(input, *back, format) != text)
+                    fail("a rendered result renders differently once re-read", input, text);
+            }
+        }
+    }
+    return 0;
+}
