@@ -5,6 +5,8 @@
 #include "app/settings_file.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstddef>
@@ -16,11 +18,11 @@
 namespace {
 
 // One file for the whole run, reused by every input: creating a file per
-// input would dominate the run time.
+// input would dominate the run time. It lives in TMPDIR and goes at exit.
 QString scratch_path()
 {
-    char name[] = "/tmp/quillix_fuzz_settings_XXXXXX";
-    const int fd = mkstemp(name);
+    QByteArray name = QDir::tempPath().toLocal8Bit() + "/quillix_fuzz_settings_XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd < 0)
         std::abort();
     close(fd);
@@ -30,6 +32,8 @@ QString scratch_path()
 const QString& path()
 {
     static const QString scratch = scratch_path();
+    // Registered after the string is made, so it runs before the string goes.
+    [[maybe_unused]] static const bool removed_at_exit = std::atexit([] { QFile::remove(path()); }) == 0;
     return scratch;
 }
 

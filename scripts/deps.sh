@@ -6,6 +6,8 @@ QUILLIX_DEB_PACKAGES=(
   cmake
   ninja-build
   g++
+  clang
+  libclang-rt-dev
   pkg-config
   qt6-base-dev
   libgmp-dev
