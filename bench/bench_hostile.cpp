@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +152,37 @@ void run_line(benchmark::State& state, const LineCase& entry)
     state.SetLabel(run_line_pass(line, cursor, options).clipboard ? "result" : "no result");
 }
 
+// The console table, then the slowest case of the run on a line of its own:
+// the one figure that says whether every case stays within a key's budget.
+class SlowestCaseReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+            // Per-iteration real time in milliseconds, whatever the unit.
+            const double ms = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
+            if (ms > slowest_ms_) {
+                slowest_ms_ = ms;
+                slowest_name_ = run.benchmark_name();
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (!slowest_name_.empty())
+            GetOutputStream() << "Slowest case: " << slowest_name_ << ", " << slowest_ms_ << " ms\n";
+    }
+
+private:
+    double slowest_ms_ = -1;
+    std::string slowest_name_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,7 +198,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    SlowestCaseReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "ui/text_area.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -157,6 +159,101 @@ void BM_Keystroke(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(text_area->document()->blockCount());
 }
 
+// `sheet` pasted with Ctrl+V into the empty window, then a "1" typed at the
+// end of its last line, whose pass must turn that line into `last_line`.
+// The iteration time is that key, from press to repaint, with the pasted
+// lines off screen still waiting for their colours; the paste (its pass and
+// first paint included) and the longest the event loop is held up while the
+// remaining lines are coloured are reported as counters, the worst of the
+// iterations, as the slowest is what a user would feel.
+void paste_then_key(benchmark::State& state, const QString& sheet, const QString& last_line)
+{
+    QWidget root;
+    CalculatorApp app(&root);
+    app.use_thousands_separator = false;  // results are checked as plain digits
+    quillix::TextArea* text_area = app.text_area;
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    text_area->setFocus();
+    PaintWatcher watcher(text_area->viewport());
+
+    double paste_ms = 0;
+    double longest_stall_ms = 0;
+    double all_coloured_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text_area->clear();
+        QGuiApplication::clipboard()->setText(sheet);
+        QElapsedTimer paste;
+        paste.start();
+        QTest::keyClick(text_area, Qt::Key_V, Qt::ControlModifier);
+        watcher.wait_for_paint();
+        paste_ms = std::max(paste_ms, static_cast<double>(paste.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+
+        QTest::keyClick(text_area, Qt::Key_1);
+        const bool painted = watcher.wait_for_paint();
+
+        state.PauseTiming();
+        if (!painted || text_area->document()->lastBlock().text() != last_line) {
+            state.SkipWithError("the key after the paste was not calculated and shown");
+            break;
+        }
+        QElapsedTimer colouring;
+        colouring.start();
+        while (app.has_pending_colours()) {
+            QElapsedTimer stall;
+            stall.start();
+            QCoreApplication::processEvents();
+            longest_stall_ms = std::max(longest_stall_ms, static_cast<double>(stall.nsecsElapsed()) / 1e6);
+        }
+        all_coloured_ms = std::max(all_coloured_ms, static_cast<double>(colouring.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+    }
+    state.counters["paste_ms"] = paste_ms;
+    state.counters["longest_stall_ms"] = longest_stall_ms;
+    state.counters["all_coloured_ms"] = all_coloured_ms;
+}
+
+// A sum of ones of at least `chars` characters.
+QString sum_of_ones(qsizetype chars)
+{
+    QString sum = QStringLiteral("1");
+    sum.reserve(chars + 2);
+    while (sum.size() < chars)
+        sum += QStringLiteral("+1");
+    return sum;
+}
+
+// 100,000 lines of results and chains, the last one "7×6".
+void BM_PasteThenKey_ManyLines(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    paste_then_key(state, document_text(lines - 1) + QStringLiteral("\n7×6"), QStringLiteral("7×61=427"));
+}
+
+// 1,000 lines of about 1,000 characters each: a megabyte in lines short
+// enough to be coloured.
+void BM_PasteThenKey_WideLines(benchmark::State& state)
+{
+    const QString line = sum_of_ones(state.range(0));
+    const qsizetype ones = line.size() / 2 + 1;
+    QStringList lines(1000, line);
+    paste_then_key(state, lines.join(u'\n'), line + u'1' + u'=' + QString::number(ones + 10));
+}
+
+// One line of a megabyte: the pass over the whole line and Qt's layout of a
+// line that long (shown without colours).
+void BM_PasteThenKey_OneLongLine(benchmark::State& state)
+{
+    const QString line = sum_of_ones(state.range(0));
+    const qsizetype ones = line.size() / 2 + 1;
+    paste_then_key(state, line, line + u'1' + u'=' + QString::number(ones + 10));
+}
+
 // Builds the window and puts `text` into its text area before showing it,
 // as text restored at start-up is.
 struct QuillixWindow {
@@ -242,6 +339,43 @@ void BM_Startup_BareWindow(benchmark::State& state)
     time_startup<BareWindow>(state);
 }
 
+// The same pastes into a default editor: what Qt's own insertion and layout
+// of the text cost, beside paste_ms above.
+void paste_into_bare_window(benchmark::State& state, const QString& sheet)
+{
+    BareWindow window{QString()};
+    window.window()->show();
+    if (!QTest::qWaitForWindowExposed(window.window())) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    window.editor->setFocus();
+    PaintWatcher watcher(window.viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.editor->clear();
+        QGuiApplication::clipboard()->setText(sheet);
+        state.ResumeTiming();
+        QTest::keyClick(window.editor, Qt::Key_V, Qt::ControlModifier);
+        watcher.wait_for_paint();
+    }
+}
+
+void BM_PasteBare_ManyLines(benchmark::State& state)
+{
+    paste_into_bare_window(state, document_text(static_cast<int>(state.range(0))));
+}
+
+void BM_PasteBare_WideLines(benchmark::State& state)
+{
+    paste_into_bare_window(state, QStringList(1000, sum_of_ones(state.range(0))).join(u'\n'));
+}
+
+void BM_PasteBare_OneLongLine(benchmark::State& state)
+{
+    paste_into_bare_window(state, sum_of_ones(state.range(0)));
+}
+
 // Medians of several runs: a shared machine's occasional stall shows in the
 // mean, not in the median.
 constexpr int REPETITIONS = 9;
@@ -254,6 +388,13 @@ BENCHMARK(BM_Keystroke)
     ->UseRealTime()
     ->Repetitions(REPETITIONS)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_PasteThenKey_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PasteThenKey_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PasteThenKey_OneLongLine)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PasteBare_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PasteBare_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PasteBare_OneLongLine)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK(BM_Startup_Quillix)
     ->Arg(0)

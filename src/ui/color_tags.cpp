@@ -14,9 +14,18 @@ namespace quillix {
 
 namespace {
 
-// About ten microseconds a line go to the document's format writes, so this
-// many lines stay within a keystroke's budget of a few tens of milliseconds.
+// About ten microseconds a line go to the document's format writes, and
+// about one a character where every character takes a format of its own, so
+// this many lines or characters stay within a keystroke's budget of a few
+// tens of milliseconds.
 constexpr int MAX_LINES_PER_CALL = 2000;
+constexpr int MAX_CHARACTERS_PER_CALL = 25'000;
+
+// Lines longer than this are shown in the plain format. Qt lays out a line
+// again on every edit, once per run of one format: a megabyte of "1+1+…"
+// coloured took seconds a key where the plain line takes a fraction of
+// one. Nobody reads colours on a line of that length.
+constexpr qsizetype MAX_COLORED_LINE_LENGTH = 10'000;
 
 // Per-character rank while scanning; a higher rank shows over a lower one.
 enum Rank : std::uint8_t { NONE = 0, DIGIT = 1, OPERATOR = 2, RESULT = 3 };
@@ -108,7 +117,9 @@ void collect_writes(const QTextBlock& block, const QTextCharFormat& plain_format
     const int base = block.position();
     QVarLengthArray<Piece, 32> wanted;
     int done = 0;
-    for (const TagRange& run : scan_color_tags(text)) {
+    const std::vector<TagRange> runs = text.size() <= MAX_COLORED_LINE_LENGTH ? scan_color_tags(text)
+                                                                              : std::vector<TagRange>{};
+    for (const TagRange& run : runs) {
         const int start = static_cast<int>(run.start);
         const int end = start + static_cast<int>(run.length);
         if (start > done)
@@ -254,7 +265,7 @@ void ColorTagger::apply_color_tags()
     clamp_dirty();
     if (dirty_.empty())
         return;
-    if (dirty_line_count(MAX_LINES_PER_CALL + 1) <= MAX_LINES_PER_CALL || !visible_range_) {
+    if (dirty_fits_one_call() || !visible_range_) {
         const std::vector<Span> spans = std::exchange(dirty_, {});
         for (const Span& span : spans)
             recolor_range(span.first, span.last);
@@ -281,16 +292,19 @@ void ColorTagger::clamp_dirty()
     dirty_ = std::move(kept);
 }
 
-// Counts the lines of the changed spans, stopping once `limit` is reached.
-int ColorTagger::dirty_line_count(int limit) const
+// Whether the changed spans are few enough lines and characters to be
+// coloured at once.
+bool ColorTagger::dirty_fits_one_call() const
 {
     int lines = 0;
+    qsizetype characters = 0;
     for (const Span& span : dirty_) {
         lines += document_->findBlock(span.last).blockNumber() - document_->findBlock(span.first).blockNumber() + 1;
-        if (lines >= limit)
-            break;
+        characters += span.last - span.first + 1;
+        if (lines > MAX_LINES_PER_CALL || characters > MAX_CHARACTERS_PER_CALL)
+            return false;
     }
-    return lines;
+    return true;
 }
 
 void ColorTagger::recolor_range(int first, int last)
@@ -342,10 +356,20 @@ void ColorTagger::color_idle_chunk()
         return;
     const int span_first = dirty_.front().first;
     const int span_last = dirty_.front().last;
-    const QTextBlock first_block = document_->findBlock(span_first);
+    // The chunk ends at the span's end or at the line that reaches the line
+    // or character budget, whichever comes first; it holds one line at least.
     const QTextBlock last_block = document_->findBlock(span_last);
-    const int last_number = std::min(last_block.blockNumber(), first_block.blockNumber() + MAX_LINES_PER_CALL - 1);
-    const QTextBlock chunk_end = document_->findBlockByNumber(last_number);
+    QTextBlock chunk_end = document_->findBlock(span_first);
+    int lines = 1;
+    qsizetype characters = chunk_end.length();
+    while (chunk_end != last_block && lines < MAX_LINES_PER_CALL) {
+        const QTextBlock next = chunk_end.next();
+        if (characters + next.length() > MAX_CHARACTERS_PER_CALL)
+            break;
+        chunk_end = next;
+        ++lines;
+        characters += next.length();
+    }
     const int chunk_last = chunk_end.position() + chunk_end.length() - 1;
     take_dirty(span_first, chunk_last);
     recolor_range(span_first, chunk_last);
@@ -426,7 +450,14 @@ void ColorTagger::recolor_lines(int first_position, int last_position)
     const QTextBlock last_block = document_->findBlock(last_position);
     QVarLengthArray<Piece, 32> writes;
     while (block.isValid()) {
+        const qsizetype before = writes.size();
         collect_writes(block, plain_format_, tag_formats_, writes);
+        // Each write drops the line's layout, and dropping it walks every
+        // wrapped row the layout still holds: for one very long line that
+        // made the writes quadratic (a megabyte of "1+1+…" took most of a
+        // minute). The line is laid out afresh after the writes anyway.
+        if (writes.size() != before && block.layout())
+            block.layout()->clearLayout();
         if (block == last_block)
             break;
         block = block.next();

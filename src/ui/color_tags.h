@@ -52,7 +52,8 @@ struct TagColors {
 // blocked while its text changes. Text that arrives between two calls keeps
 // whatever format the document gives it until the next call. A recoloured
 // character has one of four formats: a tag's foreground and nothing else, or
-// the empty format.
+// the empty format. A line of over 10,000 characters keeps the empty format
+// throughout, as colouring it would make every edit of it slow to lay out.
 class ColorTagger : public QObject {
     Q_OBJECT
 
@@ -100,7 +101,7 @@ private:
     void update_formats();
 
     void clamp_dirty();
-    int dirty_line_count(int limit) const;
+    bool dirty_fits_one_call() const;
     void recolor_range(int first, int last);
     void take_dirty(int first, int last);
     void schedule_idle_chunk();

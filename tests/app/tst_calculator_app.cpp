@@ -58,6 +58,7 @@ private slots:
     void check_marks_follow_the_options();
     void toggles_change_save_and_rerun();
     void paste_from_the_menu_runs_no_pass();
+    void paste_of_100000_lines_then_a_key();
     void colour_chooser_sets_saves_and_recolours();
     void cancelled_colour_chooser_changes_nothing();
     void decimal_places_dialog_applies_saves_and_reruns();
@@ -456,6 +457,35 @@ void TstCalculatorApp::paste_from_the_menu_runs_no_pass()
     QVERIFY(paste != actions.end());
     (*paste)->trigger();
     QCOMPARE(text(), QStringLiteral("abc+1"));  // not filtered, not calculated
+}
+
+void TstCalculatorApp::paste_of_100000_lines_then_a_key()
+{
+    // Lines as a sheet of earlier work holds them, with results, chains and
+    // lines that have none; the last one has no result yet.
+    const QStringList samples{QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"), QStringLiteral("12+3=15×2=30"),
+                              QStringLiteral("note 7"), QStringLiteral("9××9××9"), QString()};
+    QStringList lines;
+    for (int i = 0; i < 99'999; ++i)
+        lines << samples[i % samples.size()];
+    lines << QStringLiteral("7×6");
+    QGuiApplication::clipboard()->setText(lines.join(u'\n'));
+
+    QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(app->text_area->document()->blockCount(), 100'000);
+    QCOMPARE(app->text_area->document()->lastBlock().text(), QStringLiteral("7×6=42"));
+    QCOMPARE(cursor_column(), 3);
+
+    QTest::keyClick(app->text_area, Qt::Key_1);
+    lines.last() = QStringLiteral("7×61=427");
+    QCOMPARE(text(), lines.join(u'\n'));  // only the edited line changed
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("427"));
+
+    // The lines off screen are coloured while the event loop runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!app->has_pending_colours(), 60'000);
+    QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
+    const int sum_line = app->text_area->document()->findBlockByNumber(50'001).position();
+    QCOMPARE(colour_at(sum_line + 2).name(), QColor(Qt::red).name());  // the "+" of "12+3"
 }
 
 void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()

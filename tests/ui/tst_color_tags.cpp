@@ -108,10 +108,12 @@ private slots:
     void line_colours();
     void minus_at_line_end_is_not_joined_to_next_line();
     void whitespace_text_loses_all_colours();
+    void very_long_line_is_shown_plain();
     void recolouring_follows_random_edits();
     void apply_rewrites_only_changed_lines();
     void text_inserted_without_a_call_keeps_formats_from_qt();
     void new_colours_recolour_everything();
+    void large_paste_colours_visible_lines_first_data();
     void large_paste_colours_visible_lines_first();
 };
 
@@ -188,6 +190,32 @@ void TestColorTags::whitespace_text_loses_all_colours()
     QCOMPARE(shown_lines(*document), (QStringList{u".."_s, u".."_s}));
     for (const QTextCharFormat& format : formats_of(*document))
         QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+}
+
+// Up to 10,000 characters a line is coloured; a longer one is plain, even
+// where it kept colours from when it was shorter, and is coloured again once
+// it is short enough.
+void TestColorTags::very_long_line_is_shown_plain()
+{
+    QString longest = u"1"_s;
+    while (longest.size() < 9'999)
+        longest += u"+1"_s;
+    const auto document = make_document(longest + u"\n2+2"_s);
+    ColorTagger tagger(document.get());
+    tagger.apply_color_tags();
+    QCOMPARE(shown(document->firstBlock()), scanned(longest));
+
+    insert_at(*document, 0, u"1+"_s);
+    tagger.apply_color_tags();
+    QCOMPARE(shown(document->firstBlock()), QString(longest.size() + 2, u'.'));
+    QCOMPARE(shown(document->lastBlock()), u"dod"_s);
+
+    QTextCursor cursor(document.get());
+    cursor.setPosition(0);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    tagger.apply_color_tags();
+    QCOMPARE(shown(document->firstBlock()), scanned(longest));
 }
 
 // Insertions, deletions, line breaks and pastes of several lines, one to
@@ -305,11 +333,25 @@ void TestColorTags::new_colours_recolour_everything()
     QCOMPARE(shown_lines(*document, colors), (QStringList{u"dodor"_s, u"dod"_s}));
 }
 
+void TestColorTags::large_paste_colours_visible_lines_first_data()
+{
+    QTest::addColumn<QStringList>("lines");
+
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QStringLiteral("%1+2=%2").arg(i).arg(i + 2);
+    QTest::newRow("5000 short lines") << many;
+
+    // Few lines, but too many characters to colour at once.
+    QString wide = u"1"_s;
+    while (wide.size() < 999)
+        wide += u"+1"_s;
+    QTest::newRow("200 lines of 999 characters") << QStringList(200, wide);
+}
+
 void TestColorTags::large_paste_colours_visible_lines_first()
 {
-    QStringList lines;
-    for (int i = 0; i < 5000; ++i)
-        lines << QStringLiteral("%1+2=%2").arg(i).arg(i + 2);
+    QFETCH(QStringList, lines);
     const auto document = make_document(QString());
     ColorTagger tagger(document.get());
     // Lines 100 to 110 stand for the lines on screen.
