@@ -1,7 +1,8 @@
 // Feeds any bytes, read as UTF-8, to the evaluator and renders the value it
-// gives under several formats. Every rendered text must evaluate again, and
-// where rendering is meant to be stable (unlimited places, or rounding to
-// nearest) the re-read value must render to the same text.
+// gives under several formats. Every rendered text must evaluate again, the
+// full-precision text to exactly the value rendered, and where rendering is
+// meant to be stable (unlimited places, or rounding to nearest) the re-read
+// value must render to the same text.
 
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +90,12 @@ QString render(const QString& input, double value, const ResultFormat& format)
                  [&] { return quillix::format_result(value, format); });
 }
 
+QString render_full(const QString& input, double value)
+{
+    return timed("rendering over the work bound", input, QString::number(value, 'g', 17),
+                 [&] { return quillix::format_full_precision(value); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -96,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto value = evaluate(input, input);
     if (!value)
         return 0;
+    // Full precision is the shortest text that reads back to the very same
+    // double (integral values in full).
+    const QString full = render_full(input, *value);
+    const auto exact = evaluate(input, full);
+    if (!exact || !(*exact == *value || (std::isnan(*exact) && std::isnan(*value))))
+        fail("a result at full precision reads back to another value", input, full);
     for (const int places : PLACES) {
         for (const RoundMode mode : MODES) {
             for (const bool separators : {false, true}) {
