@@ -1,7 +1,8 @@
-// Faults that strike a save from outside: a full disk and a process killed
-// while it saves. Each save runs in a child process, so the file-size limit
-// and the kill cannot reach the test itself; the parent then checks that the
-// file holds the whole old text or the whole new one, never a part.
+// Faults that strike a save from outside: a full disk, a process killed
+// while it saves, and a file or folder it may not write. Each save runs in a
+// child process, so the file-size limit, the kill and the change of user
+// cannot reach the test itself; the parent then checks that the file holds
+// the whole old text or the whole new one, never a part.
 
 #include "app/app_options.h"
 #include "app/settings_file.h"
@@ -19,6 +20,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -123,6 +125,37 @@ int save_in_child(const QString& path, const AppOptions& options, const QString&
 {
     return write_settings_file(path, options, text) ? SAVE_FAILED : 0;
 }
+
+// The exit code of a child that could not give up root.
+constexpr int NO_UNPRIVILEGED_USER = 4;
+
+// Saves in a child that, when the test runs as root (as CI does), first
+// becomes the user "nobody", for whom file permissions hold. The child's
+// exit code and the error text it reported.
+std::pair<int, QString> save_without_privileges(const QString& path, const AppOptions& options, const QString& text)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return {-1000, {}};
+    const pid_t child = start_child([&] {
+        close(report[0]);
+        constexpr uid_t NOBODY = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            return NO_UNPRIVILEGED_USER;
+        const std::optional<QString> error = write_settings_file(path, options, text);
+        if (!error)
+            return 0;
+        const QByteArray bytes = error->toUtf8();
+        return write(report[1], bytes.constData(), size_t(bytes.size())) == bytes.size() ? SAVE_FAILED : 100;
+    });
+    close(report[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    close(report[0]);
+    return {child > 0 ? wait_child(child) : -1000, QString::fromUtf8(bytes)};
+}
 #endif
 
 }  // namespace
@@ -134,7 +167,8 @@ private slots:
     void full_disk_keeps_old_file_data();
     void full_disk_keeps_old_file();
     void killed_save_leaves_old_or_new_file();
-    void read_only_file_is_reported();
+    void read_only_target_is_reported_data();
+    void read_only_target_is_reported();
     void missing_folder_is_reported();
 };
 
@@ -267,21 +301,43 @@ void TstSettingsFaults::killed_save_leaves_old_or_new_file()
 #endif
 }
 
-void TstSettingsFaults::read_only_file_is_reported()
+void TstSettingsFaults::read_only_target_is_reported_data()
 {
+    QTest::addColumn<bool>("folder_read_only");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TstSettingsFaults::read_only_target_is_reported()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, folder_read_only);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(FILE_NAME);
     const QByteArray old_bytes = settings_file_bytes(AppOptions(), QStringLiteral("1+2=3"));
     QVERIFY(write_bytes(path, old_bytes));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    if (QFile probe(path); probe.open(QIODevice::Append))
-        QSKIP("this user writes into read-only files");
+    // Readable by all, so that "nobody" meets only the missing write right.
+    const auto folder_rights = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                               | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    const auto file_rights = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(path, folder_read_only ? file_rights | QFileDevice::WriteOwner : file_rights));
+    QVERIFY(QFile::setPermissions(dir.path(), folder_read_only ? folder_rights : folder_rights | QFileDevice::WriteOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    });
 
-    const std::optional<QString> error = write_settings_file(path, new_options(), QStringLiteral("new"));
-    QVERIFY(error.has_value());
-    QVERIFY2(error->contains(path), qPrintable(*error));
+    const auto [exit_code, error] = save_without_privileges(path, new_options(), QStringLiteral("new"));
+    if (exit_code == NO_UNPRIVILEGED_USER)
+        QSKIP("root cannot become nobody here");
+    QCOMPARE(exit_code, SAVE_FAILED);
+    QVERIFY2(error.contains(path), qPrintable(error));
     QCOMPARE(read_bytes(path), old_bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FILE_NAME});
+#else
+    QSKIP("needs fork");
+#endif
 }
 
 void TstSettingsFaults::missing_folder_is_reported()
