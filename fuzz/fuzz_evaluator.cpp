@@ -12,7 +12,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,16 +19,24 @@
 #include <optional>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
 
 using quillix::ResultFormat;
 using quillix::RoundMode;
 
 // One evaluation or rendering may not take longer than this: the app stays
-// responsive only if no single segment blocks it. Measured as the thread's
-// CPU time, and a call over the bound is timed a second time before it counts,
-// so that a busy machine does not report a slow call.
-constexpr auto WORK_BOUND = std::chrono::milliseconds(100);
+// responsive only if no single segment blocks it. A release build keeps
+// every hostile segment within about 35 ms (bench_hostile measures that);
+// here the code runs several times slower under the sanitizers and the
+// coverage hooks, so the bound catches work out of all proportion (a
+// missing budget, a quadratic loop), not a few milliseconds too many. It is
+// measured as the thread's user CPU time, as the kernel's time for page
+// faults swells on a busy machine, and a call over it is timed twice more
+// and counts only when every timing is over.
+constexpr auto WORK_BOUND = std::chrono::milliseconds(300);
+constexpr int TIMINGS = 3;
 
 const std::array<int, 4> PLACES = {-1, 0, 2, 12};
 const std::array<RoundMode, 3> MODES = {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil};
@@ -57,25 +64,24 @@ std::string escaped(const QString& text)
     std::abort();
 }
 
-std::chrono::nanoseconds cpu_now()
+std::chrono::microseconds user_cpu_now()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec) + std::chrono::microseconds(usage.ru_utime.tv_usec);
 }
 
 template <typename Call>
 auto timed(const char* what, const QString& input, const QString& text, Call call)
 {
-    auto start = cpu_now();
-    auto out = call();
-    if (cpu_now() - start > WORK_BOUND) {
-        start = cpu_now();
-        out = call();
-        if (cpu_now() - start > WORK_BOUND)
+    for (int timing = 1;; ++timing) {
+        const auto start = user_cpu_now();
+        auto out = call();
+        if (user_cpu_now() - start <= WORK_BOUND)
+            return out;
+        if (timing == TIMINGS)
             fail(what, input, text);
     }
-    return out;
 }
 
 std::optional<double> evaluate(const QString& input, const QString& text)
