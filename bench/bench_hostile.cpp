@@ -4,6 +4,7 @@
 
 #include "arith/evaluator.h"
 #include "live/line_pass.h"
+#include "text_builders.h"
 
 #include <QString>
 
@@ -20,36 +21,12 @@ using quillix::LinePassOptions;
 using quillix::ResultFormat;
 using quillix::RoundMode;
 using quillix::run_line_pass;
+using quillix::testing::joined;
+using quillix::testing::line_of_size;
+using quillix::testing::nested;
+using quillix::testing::repeated;
 
 constexpr qsizetype ONE_MB = 1024 * 1024;
-
-QString repeated(const QString& piece, int times)
-{
-    QString text;
-    text.reserve(piece.size() * times);
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-QString nested(const QString& open, int depth)
-{
-    return repeated(open, depth) + u'1' + repeated(QStringLiteral(")"), depth);
-}
-
-QString joined(const QString& term, const QString& op, int count)
-{
-    return term + repeated(op + term, count - 1);
-}
-
-QString line_of_size(const QString& term, qsizetype chars)
-{
-    QString line = term;
-    const QString piece = u'+' + term;
-    while (line.size() < chars)
-        line += piece;
-    return line;
-}
 
 QString lcm_of_first(int count)
 {

@@ -5,6 +5,7 @@
 
 #include "app/calculator_app.h"
 #include "ui/text_area.h"
+#include "text_builders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,7 @@
 namespace {
 
 using quillix::CalculatorApp;
+using quillix::testing::line_of_size;
 
 // Lines of results the calculator keeps, each with a chain behind its first
 // "=", so that an edit before that "=" recomputes every later result.
@@ -218,16 +220,6 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
     state.counters["all_coloured_ms"] = all_coloured_ms;
 }
 
-// A sum of ones of at least `chars` characters.
-QString sum_of_ones(qsizetype chars)
-{
-    QString sum = QStringLiteral("1");
-    sum.reserve(chars + 2);
-    while (sum.size() < chars)
-        sum += QStringLiteral("+1");
-    return sum;
-}
-
 // 100,000 lines of results and chains, the last one "7×6".
 void BM_PasteThenKey_ManyLines(benchmark::State& state)
 {
@@ -239,7 +231,7 @@ void BM_PasteThenKey_ManyLines(benchmark::State& state)
 // enough to be coloured.
 void BM_PasteThenKey_WideLines(benchmark::State& state)
 {
-    const QString line = sum_of_ones(state.range(0));
+    const QString line = line_of_size(QStringLiteral("1"), state.range(0));
     const qsizetype ones = line.size() / 2 + 1;
     QStringList lines(1000, line);
     paste_then_key(state, lines.join(u'\n'), line + u'1' + u'=' + QString::number(ones + 10));
@@ -249,7 +241,7 @@ void BM_PasteThenKey_WideLines(benchmark::State& state)
 // line that long (shown without colours).
 void BM_PasteThenKey_OneLongLine(benchmark::State& state)
 {
-    const QString line = sum_of_ones(state.range(0));
+    const QString line = line_of_size(QStringLiteral("1"), state.range(0));
     const qsizetype ones = line.size() / 2 + 1;
     paste_then_key(state, line, line + u'1' + u'=' + QString::number(ones + 10));
 }
@@ -368,12 +360,12 @@ void BM_PasteBare_ManyLines(benchmark::State& state)
 
 void BM_PasteBare_WideLines(benchmark::State& state)
 {
-    paste_into_bare_window(state, QStringList(1000, sum_of_ones(state.range(0))).join(u'\n'));
+    paste_into_bare_window(state, QStringList(1000, line_of_size(QStringLiteral("1"), state.range(0))).join(u'\n'));
 }
 
 void BM_PasteBare_OneLongLine(benchmark::State& state)
 {
-    paste_into_bare_window(state, sum_of_ones(state.range(0)));
+    paste_into_bare_window(state, line_of_size(QStringLiteral("1"), state.range(0)));
 }
 
 // Medians of several runs: a shared machine's occasional stall shows in the

@@ -6,6 +6,7 @@
 
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
+#include "escaped_text.h"
 
 #include <QString>
 
@@ -23,6 +24,7 @@
 
 namespace {
 
+using quillix::fuzzing::escaped;
 using quillix::ResultFormat;
 using quillix::RoundMode;
 
@@ -40,23 +42,6 @@ constexpr int TIMINGS = 3;
 
 const std::array<int, 4> PLACES = {-1, 0, 2, 12};
 const std::array<RoundMode, 3> MODES = {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil};
-
-// The text with every character outside printable ASCII as \uXXXX, so that a
-// report shows exactly what was fed in.
-std::string escaped(const QString& text)
-{
-    std::string out;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\') {
-            out += static_cast<char>(c.unicode());
-        } else {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c.unicode());
-            out += code;
-        }
-    }
-    return out;
-}
 
 [[noreturn]] void fail(const char* what, const QString& input, const QString& text)
 {

@@ -6,6 +6,7 @@
 
 #include "arith/result_format.h"
 #include "live/digit_grouping.h"
+#include "escaped_text.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using quillix::fuzzing::escaped;
 using quillix::LinePassOptions;
 using quillix::LinePassResult;
 using quillix::ResultFormat;
@@ -26,23 +28,6 @@ using quillix::RoundMode;
 
 const std::array<int, 8> PLACES = {-1, 0, 1, 2, 3, 5, 10, 12};
 const std::array<RoundMode, 4> MODES = {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil, RoundMode::Round};
-
-// The text with every character outside printable ASCII as \uXXXX, so that a
-// report shows exactly what was fed in.
-std::string escaped(const QString& text)
-{
-    std::string out;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\\') {
-            out += static_cast<char>(c.unicode());
-        } else {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04x", c.unicode());
-            out += code;
-        }
-    }
-    return out;
-}
 
 [[noreturn]] void fail(const char* what, const QString& line, int cursor, const LinePassOptions& options,
                        const LinePassResult& pass, const LinePassResult* again = nullptr)

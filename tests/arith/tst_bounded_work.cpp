@@ -4,46 +4,18 @@
 
 #include "arith/evaluator.h"
 #include "live/line_pass.h"
+#include "text_builders.h"
 
 #include <QtTest>
 
 #include <optional>
 
 using namespace quillix;
+using namespace quillix::testing;
 
 namespace {
 
 enum class Outcome { NoResult, Result, Either };
-
-QString repeated(const QString& piece, int times)
-{
-    QString text;
-    text.reserve(piece.size() * times);
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-QString nested_parens(int depth)
-{
-    return repeated(QStringLiteral("("), depth) + u'1' + repeated(QStringLiteral(")"), depth);
-}
-
-// `term` joined by `op` into a text of `count` terms.
-QString joined(const QString& term, const QString& op, int count)
-{
-    return term + repeated(op + term, count - 1);
-}
-
-// A sum of `term` that grows to at least `chars` characters.
-QString line_of_size(const QString& term, qsizetype chars)
-{
-    QString line = term;
-    const QString piece = u'+' + term;
-    while (line.size() < chars)
-        line += piece;
-    return line;
-}
 
 constexpr qsizetype ONE_MB = 1024 * 1024;
 
@@ -67,8 +39,8 @@ void TstBoundedWork::segment_finishes_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<double>("value");  // checked for Outcome::Result only
 
-    QTest::newRow("200 nested parentheses are allowed") << nested_parens(200) << Outcome::Result << 1.0;
-    QTest::newRow("201 nested parentheses give no result") << nested_parens(201) << Outcome::NoResult << 0.0;
+    QTest::newRow("200 nested parentheses are allowed") << nested(QStringLiteral("("), 200) << Outcome::Result << 1.0;
+    QTest::newRow("201 nested parentheses give no result") << nested(QStringLiteral("("), 201) << Outcome::NoResult << 0.0;
     QTest::newRow("200 nested calls are allowed")
         << repeated(QStringLiteral("abs("), 200) + u'1' + repeated(QStringLiteral(")"), 200) << Outcome::Result
         << 1.0;

@@ -2,6 +2,7 @@
 // texts it refuses.
 
 #include "arith/evaluator.h"
+#include "text_builders.h"
 
 #include <QtTest>
 
@@ -10,19 +11,11 @@
 #include <limits>
 
 using namespace quillix;
+using quillix::testing::repeated;
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-
-QString repeated(const QString& piece, int count)
-{
-    QString s;
-    s.reserve(piece.size() * count);
-    for (int i = 0; i < count; ++i)
-        s += piece;
-    return s;
-}
 
 }  // namespace
 

@@ -1,0 +1,43 @@
+// Builders of long and deeply nested texts for the tests and benchmarks that
+// feed hostile input to the evaluator, the line pass and the window.
+
+#pragma once
+
+#include <QString>
+
+namespace quillix::testing {
+
+// `piece` written `times` times.
+inline QString repeated(const QString& piece, int times)
+{
+    QString text;
+    text.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// `open` (such as "(" or "abs(") nested `depth` deep around a 1.
+inline QString nested(const QString& open, int depth)
+{
+    return repeated(open, depth) + u'1' + repeated(QStringLiteral(")"), depth);
+}
+
+// `term` joined by `op` into a text of `count` terms.
+inline QString joined(const QString& term, const QString& op, int count)
+{
+    return term + repeated(op + term, count - 1);
+}
+
+// A sum of `term` that grows to at least `chars` characters.
+inline QString line_of_size(const QString& term, qsizetype chars)
+{
+    QString line = term;
+    const QString piece = u'+' + term;
+    line.reserve(chars + piece.size());
+    while (line.size() < chars)
+        line += piece;
+    return line;
+}
+
+}  // namespace quillix::testing
