@@ -4,6 +4,7 @@
 
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
+#include "text_builders.h"
 
 #include <QString>
 
@@ -16,6 +17,8 @@ namespace {
 using quillix::calculate_expression;
 using quillix::format_result;
 using quillix::ResultFormat;
+using quillix::testing::joined;
+using quillix::testing::nested;
 
 // Segments as they appear on a line, with the glyphs the input filter types.
 const std::array<QString, 9> TYPICAL = {
@@ -68,20 +71,6 @@ void BM_typical_corpus(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(TYPICAL.size()));
 }
 
-QString nested_parentheses(int depth)
-{
-    return QString(depth, u'(') + u'1' + QString(depth, u')');
-}
-
-QString long_sum(int terms)
-{
-    QString text = QStringLiteral("1");
-    text.reserve(2 * terms);
-    for (int i = 1; i < terms; ++i)
-        text += QStringLiteral("+1");
-    return text;
-}
-
 QString long_literal(int digits)
 {
     QString text;
@@ -119,9 +108,9 @@ BENCHMARK_CAPTURE(BM_hostile, power_tower_9, QStringLiteral(u"9××9××9"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_hostile, factorial_of_10_pow_7, QStringLiteral(u"factorial(10××7)"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_hostile, nested_parentheses_200, nested_parentheses(200))
+BENCHMARK_CAPTURE(BM_hostile, nested_parentheses_200, nested(QStringLiteral("("), 200))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_hostile, sum_of_100000_terms, long_sum(100'000))
+BENCHMARK_CAPTURE(BM_hostile, sum_of_100000_terms, joined(QStringLiteral("1"), QStringLiteral("+"), 100'000))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_hostile, literal_of_1000000_digits, long_literal(1'000'000))
     ->Unit(benchmark::kMillisecond);

@@ -227,23 +227,38 @@ void BM_PasteThenKey_ManyLines(benchmark::State& state)
     paste_then_key(state, document_text(lines - 1) + QStringLiteral("\n7×6"), QStringLiteral("7×61=427"));
 }
 
-// 1,000 lines of about 1,000 characters each: a megabyte in lines short
-// enough to be coloured.
+// A sum of ones of at least `chars` characters.
+QString sum_of_ones(qsizetype chars)
+{
+    return line_of_size(QStringLiteral("1"), chars);
+}
+
+// 1,000 such sums, one a line: a megabyte in lines short enough to be
+// coloured when `chars` is about 1,000.
+QString wide_sheet(qsizetype chars)
+{
+    return QStringList(1000, sum_of_ones(chars)).join(u'\n');
+}
+
+// A sum of ones once a "1" is typed at its end: its last term is 11, and the
+// pass writes the total behind it.
+QString with_one_typed(const QString& sum)
+{
+    const qsizetype ones = sum.size() / 2 + 1;
+    return sum + u'1' + u'=' + QString::number(ones + 10);
+}
+
 void BM_PasteThenKey_WideLines(benchmark::State& state)
 {
-    const QString line = line_of_size(QStringLiteral("1"), state.range(0));
-    const qsizetype ones = line.size() / 2 + 1;
-    QStringList lines(1000, line);
-    paste_then_key(state, lines.join(u'\n'), line + u'1' + u'=' + QString::number(ones + 10));
+    paste_then_key(state, wide_sheet(state.range(0)), with_one_typed(sum_of_ones(state.range(0))));
 }
 
 // One line of a megabyte: the pass over the whole line and Qt's layout of a
 // line that long (shown without colours).
 void BM_PasteThenKey_OneLongLine(benchmark::State& state)
 {
-    const QString line = line_of_size(QStringLiteral("1"), state.range(0));
-    const qsizetype ones = line.size() / 2 + 1;
-    paste_then_key(state, line, line + u'1' + u'=' + QString::number(ones + 10));
+    const QString line = sum_of_ones(state.range(0));
+    paste_then_key(state, line, with_one_typed(line));
 }
 
 // Builds the window and puts `text` into its text area before showing it,
@@ -360,12 +375,12 @@ void BM_PasteBare_ManyLines(benchmark::State& state)
 
 void BM_PasteBare_WideLines(benchmark::State& state)
 {
-    paste_into_bare_window(state, QStringList(1000, line_of_size(QStringLiteral("1"), state.range(0))).join(u'\n'));
+    paste_into_bare_window(state, wide_sheet(state.range(0)));
 }
 
 void BM_PasteBare_OneLongLine(benchmark::State& state)
 {
-    paste_into_bare_window(state, line_of_size(QStringLiteral("1"), state.range(0)));
+    paste_into_bare_window(state, sum_of_ones(state.range(0)));
 }
 
 // Medians of several runs: a shared machine's occasional stall shows in the

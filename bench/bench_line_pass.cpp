@@ -2,6 +2,7 @@
 // the segment at the cursor and the cascade along the chain behind it.
 
 #include "live/line_pass.h"
+#include "text_builders.h"
 
 #include <QString>
 
@@ -11,6 +12,7 @@ namespace {
 
 using quillix::LinePassOptions;
 using quillix::run_line_pass;
+using quillix::testing::line_of_size;
 
 // "a+b=r1+c=r2+..." with `results` results, separators on; the cursor is
 // at column 1, so the pass evaluates the first segment and recomputes every
@@ -26,10 +28,7 @@ QString chain(int results)
 // A 10,000-character line of sums with one result behind it.
 QString long_sum()
 {
-    QString line = QStringLiteral("1");
-    while (line.size() < 10'000 - 2)
-        line += QStringLiteral("+1");
-    return line + QStringLiteral("=0");
+    return line_of_size(QStringLiteral("1"), 10'000 - 2) + QStringLiteral("=0");
 }
 
 void run_pass(benchmark::State& state, const QString& line, int cursor)
