@@ -61,6 +61,55 @@ const std::array<QStringView, 11> ALWAYS_ALLOWED_KEYS = {
 
 const std::array<QStringView, 4> CONTROL_SHORTCUTS = {u"c", u"v", u"x", u"a"};
 
+struct InputMapping {
+    char16_t typed;
+    char16_t meant;
+};
+
+// What Chinese input methods type in their punctuation mode, read as the
+// calculator's own characters; without this, «1234。56» under restricted
+// input silently lost its point and gave another number. Full-width digits
+// come from the same input methods.
+const std::array<InputMapping, 10> FULL_WIDTH_FORMS = {{
+    {u'\u3002', u'.'},  // 。 ideographic full stop
+    {u'\uFF0E', u'.'},  // ．
+    {u'\uFF08', u'('},  // （
+    {u'\uFF09', u')'},  // ）
+    {u'\uFF0B', u'+'},  // ＋
+    {u'\uFF0D', u'-'},  // －
+    {u'\uFF0A', u'*'},  // ＊, typed as "×" like "*"
+    {u'\uFF0F', u'/'},  // ／, typed as "÷" like "/"
+    {u'\uFF1D', u'='},  // ＝
+    {u'\uFF0C', u','},  // ，
+}};
+
+constexpr char16_t FULL_WIDTH_ZERO = u'\uFF10';
+constexpr char16_t FULL_WIDTH_NINE = u'\uFF19';
+
+// The character a typed one stands for. Under restricted input letters
+// cannot be typed, so "x" is free to mean the multiplication sign it looks like.
+QChar meant_character(QChar c, const InputOptions& options)
+{
+    const char16_t u = c.unicode();
+    if (u >= FULL_WIDTH_ZERO && u <= FULL_WIDTH_NINE)
+        return QChar(u'0' + (u - FULL_WIDTH_ZERO));
+    for (const InputMapping& mapping : FULL_WIDTH_FORMS)
+        if (mapping.typed == u)
+            return QChar(mapping.meant);
+    if (options.restrict_input && (u == u'x' || u == u'X'))
+        return QChar(u'*');
+    return c;
+}
+
+QString meant_text(QStringView text, const InputOptions& options)
+{
+    QString meant;
+    meant.reserve(text.size());
+    for (const QChar c : text)
+        meant.append(meant_character(c, options));
+    return meant;
+}
+
 bool is_allowed_character(QChar c, const InputOptions& options)
 {
     static constexpr QStringView ALLOWED = u"0123456789+-*/=().";
@@ -122,14 +171,20 @@ KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool c
             return {KeyPressAction::Default, {}};
         if (control_held && contains(CONTROL_SHORTCUTS, key_name.toString().toLower()))
             return {KeyPressAction::Default, {}};
-        for (const QChar c : text)
+    }
+    // Keys with Control held produce control codes, which stand for nothing else.
+    const QString meant = control_held ? text.toString() : meant_text(text, options);
+    if (options.restrict_input) {
+        for (const QChar c : meant)
             if (!is_allowed_character(c, options))
                 return {KeyPressAction::Block, {}};
     }
-    if (text == u"*")
-        return {KeyPressAction::InsertGlyph, QChar(MULTIPLICATION_SIGN)};
-    if (text == u"/")
-        return {KeyPressAction::InsertGlyph, QChar(DIVISION_SIGN)};
+    if (meant == u"*")
+        return {KeyPressAction::InsertGlyph, QString(QChar(MULTIPLICATION_SIGN))};
+    if (meant == u"/")
+        return {KeyPressAction::InsertGlyph, QString(QChar(DIVISION_SIGN))};
+    if (meant != text)
+        return {KeyPressAction::InsertText, meant};
     return {KeyPressAction::Default, {}};
 }
 
@@ -137,7 +192,8 @@ QString filter_committed_text(QStringView text, const InputOptions& options)
 {
     QString kept;
     kept.reserve(text.size());
-    for (const QChar c : text) {
+    for (const QChar typed : text) {
+        const QChar c = meant_character(typed, options);
         if (c == u'*')
             kept.append(QChar(MULTIPLICATION_SIGN));
         else if (c == u'/')
@@ -146,6 +202,13 @@ QString filter_committed_text(QStringView text, const InputOptions& options)
             kept.append(c);
     }
     return kept;
+}
+
+bool is_before_last_result(QStringView line, int column)
+{
+    if (column < 0 || column >= line.size() || line.at(column) != u'=')
+        return false;
+    return !line.mid(column + 1).contains(u'=');
 }
 
 }  // namespace quillix

@@ -18,12 +18,13 @@ namespace quillix {
 enum class KeyPressAction {
     Default,      // let the text area handle the key as usual
     Block,        // the key does nothing
-    InsertGlyph,  // insert `glyph` at the cursor instead of the key's character
+    InsertGlyph,  // insert `text` ("×" or "÷") at the cursor, beside any selection
+    InsertText,   // type `text` in place of the key's character, as the key would
 };
 
 struct KeyPressDecision {
     KeyPressAction action;
-    QChar glyph;  // InsertGlyph only: "×" or "÷"
+    QString text;  // InsertGlyph and InsertText only
 };
 
 struct InputOptions {
@@ -33,13 +34,22 @@ struct InputOptions {
 
 // The key filter: under restricted input only editing and cursor keys, the
 // Control shortcuts C, V, X and A, and the calculator's characters pass;
-// "*" and "/" always become "×" and "÷".
+// "*" and "/" always become "×" and "÷". The full-width forms that Chinese
+// input methods type ("。", "（", "＋", "０", ...) count as what they stand
+// for, and under restricted input so do "x" and "X" for "×".
 [[nodiscard]] KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool control_held,
                                                 const InputOptions& options);
 
 // Text committed by an input method, judged by the same filter one
-// character at a time: refused characters are dropped, "*" and "/" become
-// the glyphs. The result may be empty.
+// character at a time: full-width forms are read as what they stand for,
+// refused characters are dropped, "*" and "/" become the glyphs. The
+// result may be empty.
 [[nodiscard]] QString filter_committed_text(QStringView text, const InputOptions& options);
+
+// True when everything behind `column` is the "=" of the line's last result:
+// an "=" followed by text without a further "=". Return pressed there opens
+// a line below instead of carrying the result down, and "=" typed there
+// moves behind the result instead of doubling the sign.
+[[nodiscard]] bool is_before_last_result(QStringView line, int column);
 
 }  // namespace quillix

@@ -19,6 +19,8 @@ private slots:
     void key_names();
     void committed_text_data();
     void committed_text();
+    void before_last_result_data();
+    void before_last_result();
 };
 
 void TstInputRules::key_press_data()
@@ -29,11 +31,12 @@ void TstInputRules::key_press_data()
     QTest::addColumn<bool>("restrict");
     QTest::addColumn<bool>("separators");
     QTest::addColumn<KeyPressAction>("action");
-    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<QString>("inserted");
 
     const auto pass = KeyPressAction::Default;
     const auto block = KeyPressAction::Block;
     const auto glyph = KeyPressAction::InsertGlyph;
+    const auto type = KeyPressAction::InsertText;
     QTest::newRow("digit passes") << "7" << "7" << false << true << true << pass << "";
     QTest::newRow("comma passes with separators") << "comma" << "," << false << true << true << pass << "";
     QTest::newRow("comma blocked without separators") << "comma" << "," << false << true << false << block << "";
@@ -52,6 +55,24 @@ void TstInputRules::key_press_data()
     QTest::newRow("slash becomes divide") << "slash" << "/" << false << true << true << glyph << "÷";
     QTest::newRow("star becomes times without restriction") << "asterisk" << "*" << false << false << false << glyph << "×";
     QTest::newRow("times glyph typed directly") << "multiply" << "×" << false << true << false << pass << "";
+    QTest::newRow("ideographic full stop is a point") << "。" << "。" << false << true << true << type << ".";
+    QTest::newRow("full-width full stop is a point") << "．" << "．" << false << true << true << type << ".";
+    QTest::newRow("full-width parentheses") << "（" << "（" << false << true << true << type << "(";
+    QTest::newRow("full-width closing parenthesis") << "）" << "）" << false << true << true << type << ")";
+    QTest::newRow("full-width plus") << "＋" << "＋" << false << true << true << type << "+";
+    QTest::newRow("full-width minus") << "－" << "－" << false << true << true << type << "-";
+    QTest::newRow("full-width equals") << "＝" << "＝" << false << true << true << type << "=";
+    QTest::newRow("full-width digit") << "７" << "７" << false << true << true << type << "7";
+    QTest::newRow("full-width star is times") << "＊" << "＊" << false << true << true << glyph << "×";
+    QTest::newRow("full-width slash is divide") << "／" << "／" << false << true << true << glyph << "÷";
+    QTest::newRow("full-width comma with separators") << "，" << "，" << false << true << true << type << ",";
+    QTest::newRow("full-width comma blocked without separators") << "，" << "，" << false << true << false << block << "";
+    QTest::newRow("full-width forms mapped without restriction") << "。" << "。" << false << false << true << type << ".";
+    QTest::newRow("x is times under restriction") << "x" << "x" << false << true << true << glyph << "×";
+    QTest::newRow("capital X is times under restriction") << "X" << "X" << false << true << true << glyph << "×";
+    QTest::newRow("x is a letter without restriction") << "x" << "x" << false << false << true << pass << "";
+    QTest::newRow("control x still cuts") << "x" << "\x18" << true << true << true << pass << "";
+    QTest::newRow("other CJK punctuation stays blocked") << "、" << "、" << false << true << true << block << "";
 }
 
 void TstInputRules::key_press()
@@ -62,12 +83,11 @@ void TstInputRules::key_press()
     QFETCH(bool, restrict);
     QFETCH(bool, separators);
     QFETCH(KeyPressAction, action);
-    QFETCH(QString, glyph);
+    QFETCH(QString, inserted);
 
     const KeyPressDecision decision = decide_key_press(key, text, control, InputOptions{restrict, separators});
     QCOMPARE(decision.action, action);
-    if (action == KeyPressAction::InsertGlyph)
-        QCOMPARE(QString(decision.glyph), glyph);
+    QCOMPARE(decision.text, inserted);
 }
 
 void TstInputRules::key_names_data()
@@ -108,7 +128,11 @@ void TstInputRules::committed_text_data()
     QTest::newRow("restricted drops letters") << "1a+b2" << true << "1+2";
     QTest::newRow("glyphs for star and slash") << "6*7/2" << true << "6×7÷2";
     QTest::newRow("unrestricted keeps letters") << "sqrt(2)*pi" << false << "sqrt(2)×pi";
-    QTest::newRow("full-width digits are not typed under restriction") << "１２" << true << "";
+    QTest::newRow("full-width digits are typed as digits") << "１２" << true << "12";
+    QTest::newRow("chinese punctuation mode decimal") << "1234。56＋100" << true << "1234.56+100";
+    QTest::newRow("chinese punctuation mode parentheses") << "（100＋20）＊3" << true << "(100+20)×3";
+    QTest::newRow("x typed as times under restriction") << "1000x0.13" << true << "1000×0.13";
+    QTest::newRow("x kept as a letter without restriction") << "exp(1)" << false << "exp(1)";
 }
 
 void TstInputRules::committed_text()
@@ -117,6 +141,30 @@ void TstInputRules::committed_text()
     QFETCH(bool, restrict);
     QFETCH(QString, kept);
     QCOMPARE(filter_committed_text(text, InputOptions{restrict, true}), kept);
+}
+
+void TstInputRules::before_last_result_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("before");
+
+    QTest::newRow("in front of the only result") << "1+2=3" << 3 << true;
+    QTest::newRow("in front of the last result of a chain") << "1+2=3+4=7" << 7 << true;
+    QTest::newRow("in front of an earlier result") << "1+2=3+4=7" << 3 << false;
+    QTest::newRow("inside the expression") << "12+34=46" << 2 << false;
+    QTest::newRow("behind the result") << "1+2=3" << 5 << false;
+    QTest::newRow("in front of a bare equals sign") << "1+2=" << 3 << true;
+    QTest::newRow("line without equals sign") << "1+2" << 3 << false;
+    QTest::newRow("empty line") << "" << 0 << false;
+}
+
+void TstInputRules::before_last_result()
+{
+    QFETCH(QString, line);
+    QFETCH(int, column);
+    QFETCH(bool, before);
+    QCOMPARE(is_before_last_result(line, column), before);
 }
 
 QTEST_GUILESS_MAIN(TstInputRules)
