@@ -159,8 +159,12 @@ GroupedLine group_digits(const QString& line, int cursor)
     }
     if (grouped == line)
         return {line, cursor, false};
-    const int column = column_after_non_commas(grouped, non_commas_before(line, cursor));
-    return {grouped, column, true};
+    return {grouped, map_column_past_commas(line, grouped, cursor), true};
+}
+
+int map_column_past_commas(const QString& line, const QString& new_line, int column)
+{
+    return column_after_non_commas(new_line, non_commas_before(line, column));
 }
 
 }  // namespace quillix

@@ -22,4 +22,9 @@ struct GroupedLine {
 // characters other than "," in front of it.
 [[nodiscard]] GroupedLine group_digits(const QString& line, int cursor);
 
+// The column of `new_line` behind as many characters other than "," as
+// stand in front of `column` in `line`; the end of `new_line` when it holds
+// fewer. This is how the grouping keeps the cursor behind its characters.
+[[nodiscard]] int map_column_past_commas(const QString& line, const QString& new_line, int column);
+
 }  // namespace quillix

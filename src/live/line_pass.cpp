@@ -94,6 +94,13 @@ qsizetype result_number_length(QStringView text, qsizetype pos)
     return body == 0 ? 0 : sign + body;
 }
 
+int map_selection_end(const QString& line, const QString& new_line, int column)
+{
+    if (column >= line.size())
+        return static_cast<int>(new_line.size());
+    return map_column_past_commas(line, new_line, std::max(column, 0));
+}
+
 LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOptions& options)
 {
     int c = std::clamp(cursor, 0, static_cast<int>(line.size()));

@@ -29,6 +29,12 @@ struct LinePassResult {
 // with the line's length times its number of "=" at most.
 [[nodiscard]] LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOptions& options);
 
+// Where a selection end at `column` of `line` stands once a pass has made
+// the line `new_line`: behind the same characters other than ",", as the
+// grouping keeps the cursor; an end at the end of the line stays at its end,
+// so a selection reaching it (select all) also covers what the pass appended.
+[[nodiscard]] int map_selection_end(const QString& line, const QString& new_line, int column);
+
 // Length of the result number ("-?[\d,.]+") at the start of `text` from
 // `pos`, or 0 when the text there does not begin with one.
 [[nodiscard]] qsizetype result_number_length(QStringView text, qsizetype pos);

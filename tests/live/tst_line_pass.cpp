@@ -29,6 +29,8 @@ private slots:
     void long_chain_is_recomputed_whole();
     void key_release_filter_data();
     void key_release_filter();
+    void selection_end_follows_its_characters_data();
+    void selection_end_follows_its_characters();
 };
 
 void TstLinePass::pass_data()
@@ -157,6 +159,29 @@ void TstLinePass::key_release_filter()
     QFETCH(QString, key);
     QFETCH(bool, runs_pass);
     QCOMPARE(key_release_runs_pass(key), runs_pass);
+}
+
+void TstLinePass::selection_end_follows_its_characters_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("new_line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("mapped");
+
+    QTest::newRow("start stays") << "1+1" << "1+1=2" << 0 << 0;
+    QTest::newRow("end of the line follows what was appended") << "1+1" << "1+1=2" << 3 << 5;
+    QTest::newRow("inside the expression stays") << "1+1" << "1+1=2" << 2 << 2;
+    QTest::newRow("regrouped digits keep the end behind them") << "1234+1" << "1,234+1=1,235" << 4 << 5;
+    QTest::newRow("a shorter result clamps to the line") << "1+2=39" << "1+2=3" << 5 << 5;
+}
+
+void TstLinePass::selection_end_follows_its_characters()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, new_line);
+    QFETCH(int, column);
+    QFETCH(int, mapped);
+    QCOMPARE(map_selection_end(line, new_line, column), mapped);
 }
 
 QTEST_GUILESS_MAIN(TstLinePass)
