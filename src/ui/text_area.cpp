@@ -1,7 +1,10 @@
 #include "ui/text_area.h"
 
 #include <QEvent>
+#include <QMimeData>
 #include <QPalette>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -55,6 +58,58 @@ void TextArea::changeEvent(QEvent* event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         keep_text_colors_in_selection();
+}
+
+int TextArea::position_under(const QPointF& point) const
+{
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return 0;
+    // Rows above the viewport need no search: clicks land on what is shown.
+    QRectF bounds = blockBoundingGeometry(block).translated(contentOffset());
+    while (bounds.bottom() <= point.y() && block.next().isValid()) {
+        block = block.next();
+        bounds = blockBoundingGeometry(block).translated(contentOffset());
+    }
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return block.position();
+    const QPointF in_block = point - bounds.topLeft();
+    QTextLine row = layout->lineAt(layout->lineCount() - 1);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        if (in_block.y() < layout->lineAt(i).naturalTextRect().bottom()) {
+            row = layout->lineAt(i);
+            break;
+        }
+    }
+    const int row_end = row.textStart() + row.textLength();
+    // The character under the pointer, not the gap nearest to it: a click
+    // on the right half of a character is still a click on that character.
+    const int column = in_block.x() >= row.naturalTextRect().right()
+                           ? row_end
+                           : std::min(row.xToCursor(in_block.x(), QTextLine::CursorOnCharacter), row_end);
+    return block.position() + column;
+}
+
+QString TextArea::with_plain_line_breaks(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar& c : text) {
+        if (c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u'\n';
+    }
+    return text;
+}
+
+void TextArea::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData plain;
+    plain.setText(with_plain_line_breaks(source->text()));
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 }  // namespace quillix

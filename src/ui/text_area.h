@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 class QEvent;
+class QMimeData;
 
 namespace quillix {
 
@@ -18,8 +19,20 @@ class TextArea : public QPlainTextEdit {
 public:
     explicit TextArea(QWidget* parent = nullptr);
 
+    // The text position of the character under `point` (viewport
+    // coordinates). Where no character covers the point, the nearest place
+    // is taken: to the right of a row's last character the end of that row,
+    // below the last row a place on it at the pointer's horizontal position.
+    [[nodiscard]] int position_under(const QPointF& point) const;
+
+    // Pasted or dropped text with every kind of line break (CR LF, CR, the
+    // Unicode line and paragraph separators) made an ordinary one: a soft
+    // break would show two lines where the calculator sees one.
+    [[nodiscard]] static QString with_plain_line_breaks(QString text);
+
 protected:
     void changeEvent(QEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void keep_text_colors_in_selection();
