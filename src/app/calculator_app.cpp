@@ -408,14 +408,40 @@ bool CalculatorApp::_is_third_click(const QMouseEvent* event)
 
 bool CalculatorApp::on_key_press(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers.testFlag(Qt::ControlModifier))
+        keys_pressed_with_control_.insert(event->key());
+    else
+        keys_pressed_with_control_.remove(event->key());
+
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        _on_return();
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            _move_to_line_edge(event->key() == Qt::Key_End, modifiers.testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+
     const QString name = key_name(event->key(), event->nativeVirtualKey(), event->text());
     const InputOptions options{restrict_input, use_thousands_separator};
     const KeyPressDecision decision =
-        decide_key_press(name, event->text(), event->modifiers().testFlag(Qt::ControlModifier), options);
+        decide_key_press(name, event->text(), modifiers.testFlag(Qt::ControlModifier), options);
     switch (decision.action) {
     case KeyPressAction::Default:
-        return false;
+        return _type_equals_sign_at_result(event->text());
     case KeyPressAction::Block:
+        return true;
+    case KeyPressAction::InsertText:
+        if (!_type_equals_sign_at_result(decision.text))
+            _type_text(decision.text);
         return true;
     case KeyPressAction::InsertGlyph:
         break;
@@ -427,15 +453,73 @@ bool CalculatorApp::on_key_press(QKeyEvent* event)
     const int position = cursor.position();
     QTextCursor insert(text_area->document());
     insert.setPosition(position);
-    insert.insertText(QString(decision.glyph));
+    insert.insertText(decision.text);
+    const int length = static_cast<int>(decision.text.size());
     if (anchor > position) {
-        cursor.setPosition(anchor + 1);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setPosition(anchor + length);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
     } else {
-        cursor.setPosition(position + 1);
+        cursor.setPosition(position + length);
     }
     text_area->setTextCursor(cursor);
     return true;
+}
+
+// Every Return and Enter, whatever the modifiers, makes an ordinary line
+// break: the editor's own Shift+Return would insert a soft break, which
+// shows a new line the calculator does not see. In front of the "=" of the
+// line's last result the line stays whole and a new line opens below it,
+// as a user who has just seen the result expects.
+void CalculatorApp::_on_return()
+{
+    QTextCursor cursor = text_area->textCursor();
+    if (!cursor.hasSelection()) {
+        const int column = cursor.position() - cursor.block().position();
+        if (is_before_last_result(cursor.block().text(), column))
+            cursor.movePosition(QTextCursor::EndOfBlock);
+    }
+    cursor.insertText(QStringLiteral("\n"));
+    text_area->setTextCursor(cursor);
+    text_area->ensureCursorVisible();
+}
+
+// Home and End reach the ends of the whole line, not of the screen row: on a
+// wrapped line the row's end lies inside a result, where typed text would
+// corrupt it.
+void CalculatorApp::_move_to_line_edge(bool to_end, bool extend_selection)
+{
+    QTextCursor cursor = text_area->textCursor();
+    cursor.movePosition(to_end ? QTextCursor::EndOfBlock : QTextCursor::StartOfBlock,
+                        extend_selection ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    text_area->setTextCursor(cursor);
+    text_area->ensureCursorVisible();
+}
+
+// "=" typed out of habit in front of the result's own "=" would double it;
+// the cursor moves behind the result instead, ready to carry it on.
+bool CalculatorApp::_type_equals_sign_at_result(const QString& typed)
+{
+    if (typed != u"=")
+        return false;
+    QTextCursor cursor = text_area->textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const int column = cursor.position() - cursor.block().position();
+    if (!is_before_last_result(cursor.block().text(), column))
+        return false;
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    text_area->setTextCursor(cursor);
+    return true;
+}
+
+// Text typed in place of a key's own character replaces the selection, as
+// the key's character would have.
+void CalculatorApp::_type_text(const QString& text)
+{
+    QTextCursor cursor = text_area->textCursor();
+    cursor.insertText(text);
+    text_area->setTextCursor(cursor);
+    text_area->ensureCursorVisible();
 }
 
 bool CalculatorApp::on_input_method(QInputMethodEvent* event)
@@ -443,7 +527,9 @@ bool CalculatorApp::on_input_method(QInputMethodEvent* event)
     if (event->commitString().isEmpty())
         return false;
     const InputOptions options{restrict_input, use_thousands_separator};
-    const QString kept = filter_committed_text(event->commitString(), options);
+    QString kept = filter_committed_text(event->commitString(), options);
+    if (_type_equals_sign_at_result(kept))
+        kept.clear();
     if (kept != event->commitString())
         event->setCommitString(kept, event->replacementStart(), event->replacementLength());
     // A commit arrives without a key release of its own, so the pass that a
@@ -460,14 +546,23 @@ bool CalculatorApp::on_input_method(QInputMethodEvent* event)
 
 void CalculatorApp::on_key_release(QKeyEvent* event)
 {
+    // A shortcut's own copy, cut or selection must not be overwritten by the
+    // result: the pass after a key pressed with Control leaves the clipboard.
+    const bool pressed_with_control =
+        !event->isAutoRepeat() && keys_pressed_with_control_.remove(event->key());
     if (is_updating)
         return;
     if (!key_release_runs_pass(key_name(event->key(), event->nativeVirtualKey(), event->text())))
         return;
-    process_current_line();
+    _process_line(pressed_with_control ? ClipboardUse::Leave : ClipboardUse::CopyResult);
 }
 
 void CalculatorApp::process_current_line()
+{
+    _process_line(ClipboardUse::CopyResult);
+}
+
+void CalculatorApp::_process_line(ClipboardUse clipboard_use)
 {
     is_updating = true;
     // However the pass ends, the text is recoloured and the guard cleared.
@@ -488,15 +583,33 @@ void CalculatorApp::process_current_line()
     const LinePassResult pass = run_line_pass(line, column, options);
 
     const bool changed = pass.line != line;
-    if (changed)
+    if (changed) {
+        const int line_start = block.position();
+        const int line_end = line_start + static_cast<int>(line.size());
+        const int growth = static_cast<int>(pass.line.size() - line.size());
+        // A selection survives the pass: an end on another line keeps its
+        // text, an end on this line its characters.
+        auto mapped = [&](int position) {
+            if (position < line_start)
+                return position;
+            if (position > line_end)
+                return position + growth;
+            return line_start + map_selection_end(line, pass.line, position - line_start);
+        };
+        const bool selection = cursor.hasSelection();
+        const int anchor = selection ? mapped(cursor.anchor()) : line_start + pass.cursor;
+        const int position = selection ? mapped(cursor.position()) : line_start + pass.cursor;
         replace_block_text(block, line, pass.line);
-    if (changed || pass.cursor != column) {
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        text_area->setTextCursor(cursor);
+    } else if (pass.cursor != column && !cursor.hasSelection()) {
         cursor.setPosition(block.position() + pass.cursor);
         text_area->setTextCursor(cursor);
     }
     // Written straight away, without handling pending events: a key release
     // handled in the middle of a pass would otherwise be lost.
-    if (pass.clipboard)
+    if (pass.clipboard && clipboard_use == ClipboardUse::CopyResult)
         QGuiApplication::clipboard()->setText(*pass.clipboard);
 }
 
@@ -512,7 +625,7 @@ bool CalculatorApp::has_pending_colours() const
 
 bool CalculatorApp::on_mouse_click(QMouseEvent* event)
 {
-    const int position = text_area->cursorForPosition(event->position().toPoint()).position();
+    const int position = text_area->position_under(event->position());
     const int end = text_area->document()->characterCount() - 1;
     if (position < end)
         return false;

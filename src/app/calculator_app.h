@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -115,6 +116,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class ClipboardUse { CopyResult, Leave };
+
+    void _process_line(ClipboardUse clipboard_use);
+    void _on_return();
+    void _move_to_line_edge(bool to_end, bool extend_selection);
+    bool _type_equals_sign_at_result(const QString& typed);
+    void _type_text(const QString& text);
     void _create_widgets();
     void _create_context_menu();
     void _bind_events();
@@ -132,6 +140,8 @@ private:
     // a triple click by time and place.
     QElapsedTimer last_double_click_;
     QPoint last_double_click_position_;
+    // Keys whose press came with Control held, until their release.
+    QSet<int> keys_pressed_with_control_;
 };
 
 }  // namespace quillix

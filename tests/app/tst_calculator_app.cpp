@@ -45,7 +45,20 @@ private slots:
     void star_inserts_times_beside_a_selection();
     void colours_follow_the_tags_data();
     void colours_follow_the_tags();
-    void click_below_the_text_appends_a_line();
+    void return_and_enter_data();
+    void return_and_enter();
+    void paste_makes_every_line_break_ordinary_data();
+    void paste_makes_every_line_break_ordinary();
+    void equals_sign_in_front_of_the_result_moves_behind_it();
+    void full_width_forms_are_typed_as_meant();
+    void input_method_punctuation_is_read_as_meant();
+    void control_shortcuts_keep_the_clipboard_data();
+    void control_shortcuts_keep_the_clipboard();
+    void select_all_survives_the_pass_and_copies_everything();
+    void pass_without_change_keeps_the_selection();
+    void home_and_end_reach_the_ends_of_a_wrapped_line();
+    void clicks_near_the_end_of_the_text_data();
+    void clicks_near_the_end_of_the_text();
     void click_on_text_moves_the_cursor();
     void triple_click_clears_the_text();
 
@@ -77,6 +90,36 @@ private:
         QTextCursor c = app->text_area->textCursor();
         c.setPosition(position);
         app->text_area->setTextCursor(c);
+    }
+    // A key as an input method or a foreign keyboard sends it: the key code
+    // Qt derives from the character, and the character as its text.
+    void type_character(const QString& character)
+    {
+        const auto key = static_cast<Qt::Key>(character.at(0).unicode());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
+        QApplication::sendEvent(app->text_area, &press);
+        QApplication::sendEvent(app->text_area, &release);
+    }
+    void select(int anchor, int position)
+    {
+        QTextCursor c = app->text_area->textCursor();
+        c.setPosition(anchor);
+        c.setPosition(position, QTextCursor::KeepAnchor);
+        app->text_area->setTextCursor(c);
+    }
+    QAction* menu_action(const QString& label) const
+    {
+        for (QAction* action : app->context_menu->actions())
+            if (action->text() == label)
+                return action;
+        return nullptr;
+    }
+    QPoint point_of(int position) const
+    {
+        QTextCursor c(app->text_area->document());
+        c.setPosition(position);
+        return app->text_area->cursorRect(c).center();
     }
     QColor colour_at(int position) const
     {
@@ -319,14 +362,244 @@ void TstCalculatorApp::colours_follow_the_tags()
     QCOMPARE(shown.isValid() ? shown.name() : QString(), colour.isEmpty() ? QString() : QColor(colour).name());
 }
 
-void TstCalculatorApp::click_below_the_text_appends_a_line()
+void TstCalculatorApp::return_and_enter_data()
 {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    // Where the first pass leaves the cursor: in front of the result's "=".
+    QTest::newRow("return in front of the result keeps it") << "1+2=3" << 3 << int(Qt::Key_Return) << none << "3*4"
+                                                            << "1+2=3\n3×4=12";
+    QTest::newRow("keypad enter in front of the result keeps it")
+        << "1+2=3" << 3 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "5" << "1+2=3\n5=5";
+    QTest::newRow("shift return in front of the result opens a real line")
+        << "5+6=11" << 3 << int(Qt::Key_Return) << shift << "7" << "5+6=11\n7=7";
+    QTest::newRow("return in front of the last result of a chain") << "1+2=3+4=7" << 7 << int(Qt::Key_Return)
+                                                                   << none << "" << "1+2=3+4=7\n";
+    QTest::newRow("return in front of an earlier result splits the line")
+        << "1+2=3+4=7" << 3 << int(Qt::Key_Return) << none << "" << "1+2\n=3+4=7";
+    QTest::newRow("return inside the expression splits the line") << "12+34=46" << 2 << int(Qt::Key_Return) << none
+                                                                  << "" << "12\n+34=34";
+    QTest::newRow("shift return inside the expression splits the line")
+        << "12+34=46" << 2 << int(Qt::Key_Return) << shift << "" << "12\n+34=34";
+    QTest::newRow("control return is a return") << "12+34=46" << 2 << int(Qt::Key_Return)
+                                                << int(Qt::ControlModifier) << "" << "12\n+34=34";
+}
+
+void TstCalculatorApp::return_and_enter()
+{
+    QFETCH(QString, line);
+    QFETCH(int, column);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    app->use_thousands_separator = false;
+    set_text(line, column);
+    QTest::keyClick(app->text_area, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(app->text_area, typed);
+    QCOMPARE(text(), expected);
+    QVERIFY(!app->text_area->document()->toRawText().contains(QChar::LineSeparator));
+    QCOMPARE(app->text_area->document()->blockCount(), int(expected.count(u'\n')) + 1);
+}
+
+void TstCalculatorApp::paste_makes_every_line_break_ordinary_data()
+{
+    QTest::addColumn<bool>("from_menu");
+    QTest::newRow("menu paste") << true;
+    QTest::newRow("control v") << false;
+}
+
+void TstCalculatorApp::paste_makes_every_line_break_ordinary()
+{
+    QFETCH(bool, from_menu);
+    app->use_thousands_separator = false;
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(u"1+1\r\n2+2\r3+3\u20284+4\u20295+5\n6+6"));
+    if (from_menu)
+        menu_action(QStringLiteral("粘贴"))->trigger();
+    else
+        QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(app->text_area->document()->blockCount(), 6);
+    const QString expected = from_menu ? QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6")
+                                       : QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6=12");
+    QCOMPARE(text(), expected);
+}
+
+void TstCalculatorApp::equals_sign_in_front_of_the_result_moves_behind_it()
+{
+    QTest::keyClicks(app->text_area, QStringLiteral("1000*0.13"));
+    QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
+    QTest::keyClick(app->text_area, Qt::Key_Equal);
+    QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
+    QCOMPARE(cursor_column(), int(text().size()));
+    QTest::keyClicks(app->text_area, QStringLiteral("+1"));
+    QCOMPARE(text(), QStringLiteral("1,000×0.13=130+1=131"));
+
+    // Elsewhere "=" is typed as ever.
+    app->use_thousands_separator = false;
+    set_text(QStringLiteral("12+34=46"), 2);
+    QTest::keyClick(app->text_area, Qt::Key_Equal);
+    QCOMPARE(text(), QStringLiteral("12=+34=34"));
+}
+
+void TstCalculatorApp::full_width_forms_are_typed_as_meant()
+{
+    for (const QString& c : QString::fromUtf16(u"１２３４。５６＋１００").split(QString(), Qt::SkipEmptyParts))
+        type_character(c);
+    QCOMPARE(text(), QStringLiteral("1,234.56+100=1,334.56"));
+
+    app->clear_all();
+    for (const QString& c : QString::fromUtf16(u"（100＋20）＊3").split(QString(), Qt::SkipEmptyParts))
+        type_character(c);
+    QCOMPARE(text(), QStringLiteral("(100+20)×3=360"));
+
+    app->clear_all();
+    QTest::keyClicks(app->text_area, QStringLiteral("1000x0.13"));
+    QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
+    type_character(QString::fromUtf16(u"＝"));
+    QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
+    QCOMPARE(cursor_column(), int(text().size()));
+}
+
+void TstCalculatorApp::input_method_punctuation_is_read_as_meant()
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf16(u"1234。56＋100"));
+    QApplication::sendEvent(app->text_area, &commit);
+    QTRY_COMPARE(text(), QStringLiteral("1,234.56+100=1,334.56"));
+}
+
+void TstCalculatorApp::control_shortcuts_keep_the_clipboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("selection_start");
+    QTest::addColumn<bool>("control_released_first");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("expected_text");
+    QTest::addColumn<QString>("next_result");
+
+    QTest::newRow("control c copies the selection") << int(Qt::Key_C) << 0 << false << "1+2" << "1+2=3" << "3";
+    QTest::newRow("control released before c") << int(Qt::Key_C) << 0 << true << "1+2" << "1+2=3" << "3";
+    // The cut leaves «1=3», which the pass still recalculates.
+    QTest::newRow("control x cuts the selection") << int(Qt::Key_X) << 1 << false << "+2" << "1=1" << "1";
+}
+
+void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, selection_start);
+    QFETCH(bool, control_released_first);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, expected_text);
+    QFETCH(QString, next_result);
+    app->use_thousands_separator = false;
+    QTest::keyClicks(app->text_area, QStringLiteral("1+2"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
+    select(selection_start, 3);
+    QTest::keyPress(app->text_area, Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(app->text_area, Qt::Key(key), Qt::ControlModifier);
+    if (control_released_first) {
+        QTest::keyRelease(app->text_area, Qt::Key_Control, Qt::NoModifier);
+        QTest::keyRelease(app->text_area, Qt::Key(key), Qt::NoModifier);
+    } else {
+        QTest::keyRelease(app->text_area, Qt::Key(key), Qt::ControlModifier);
+        QTest::keyRelease(app->text_area, Qt::Key_Control, Qt::NoModifier);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(text(), expected_text);
+
+    // The next ordinary key copies its result again.
+    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    QCOMPARE(QGuiApplication::clipboard()->text(), next_result);
+}
+
+void TstCalculatorApp::select_all_survives_the_pass_and_copies_everything()
+{
+    app->use_thousands_separator = false;
+    set_text(QStringLiteral("7×6=42\n"), 7);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1+1"));
+    menu_action(QStringLiteral("粘贴"))->trigger();
+    QTest::keyClick(app->text_area, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("7×6=42\n1+1=2"));
+    QCOMPARE(app->text_area->textCursor().selectedText(), QString::fromUtf16(u"7×6=42\u20291+1=2"));
+    QTest::keyClick(app->text_area, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("7×6=42\n1+1=2"));
+}
+
+void TstCalculatorApp::pass_without_change_keeps_the_selection()
+{
+    app->use_thousands_separator = false;
     set_text(QStringLiteral("1+2=3"), 0);
-    QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, QPoint(5, app->text_area->viewport()->height() - 5));
-    QCOMPARE(text(), QStringLiteral("1+2=3\n"));
-    QCOMPARE(app->text_area->textCursor().position(), 6);
-    QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, QPoint(5, app->text_area->viewport()->height() - 5));
-    QCOMPARE(text(), QStringLiteral("1+2=3\n\n"));
+    select(4, 2);
+    QTest::keyClick(app->text_area, Qt::Key_F5);  // runs a pass that changes nothing
+    QCOMPARE(app->text_area->textCursor().anchor(), 4);
+    QCOMPARE(app->text_area->textCursor().position(), 2);
+}
+
+void TstCalculatorApp::home_and_end_reach_the_ends_of_a_wrapped_line()
+{
+    app->use_thousands_separator = false;
+    const QString line = QStringLiteral("1234.56+789.1+") .repeated(12) + QStringLiteral("1=25,099.96");
+    set_text(line + QStringLiteral("\n2"), 0);
+    QVERIFY(app->text_area->document()->firstBlock().layout()->lineCount() > 1);  // the line wraps
+    QTest::keyClick(app->text_area, Qt::Key_End);
+    QCOMPARE(app->text_area->textCursor().position(), int(line.size()));
+    QTest::keyClick(app->text_area, Qt::Key_Home);
+    QCOMPARE(app->text_area->textCursor().position(), 0);
+    QTest::keyClick(app->text_area, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(app->text_area->textCursor().selectedText(), line);
+    QTest::keyClick(app->text_area, Qt::Key_End, Qt::ControlModifier);  // the end of the whole text
+    QCOMPARE(app->text_area->textCursor().position(), int(text().size()));
+    QTest::keyClick(app->text_area, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(app->text_area->textCursor().selectedText(), QStringLiteral("2"));
+}
+
+void TstCalculatorApp::clicks_near_the_end_of_the_text_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursor_line");
+
+    QTest::newRow("right half of the last character is on it") << "last character right half" << "1+2=3\n45" << 1;
+    QTest::newRow("right of the last character appends a line") << "right of the text" << "1+2=3\n45\n" << 2;
+    QTest::newRow("below the text under a character") << "below first character" << "1+2=3\n45" << 1;
+    QTest::newRow("below the text beyond its end appends a line") << "below beyond the end" << "1+2=3\n45\n" << 2;
+}
+
+void TstCalculatorApp::clicks_near_the_end_of_the_text()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, expected);
+    QFETCH(int, cursor_line);
+    set_text(QStringLiteral("1+2=3\n45"), 0);
+    const int end = int(text().size());
+    const QPoint last = point_of(end - 1);
+    const QPoint after = point_of(end);
+    const int below = app->text_area->viewport()->height() - 5;
+    QPoint point;
+    if (where == u"last character right half")
+        point = QPoint(after.x() - 2, last.y());
+    else if (where == u"right of the text")
+        point = QPoint(after.x() + 20, last.y());
+    else if (where == u"below first character")
+        point = QPoint(point_of(end - 2).x() + 3, below);
+    else
+        point = QPoint(after.x() + 20, below);
+    QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(text(), expected);
+    QCOMPARE(app->text_area->textCursor().blockNumber(), cursor_line);
+
+    // Every further click below a text that ends in an empty line adds one more.
+    if (expected.endsWith(u'\n')) {
+        QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, QPoint(5, below));
+        QCOMPARE(text(), expected + u'\n');
+    }
 }
 
 void TstCalculatorApp::click_on_text_moves_the_cursor()
