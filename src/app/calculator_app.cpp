@@ -625,15 +625,23 @@ bool CalculatorApp::has_pending_colours() const
 
 bool CalculatorApp::on_mouse_click(QMouseEvent* event)
 {
-    const int position = text_area->position_under(event->position());
+    // A click below the text counts where it falls on the last line; only
+    // past that line's end does it start a new one.
+    const QPointF on_text = text_area->onto_text(event->position());
+    const int position = text_area->position_under(on_text);
     const int end = text_area->document()->characterCount() - 1;
-    if (position < end)
+    if (position >= end) {
+        QTextCursor cursor(text_area->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n"));
+        text_area->setTextCursor(cursor);
+        apply_color_tags();
+    } else if (on_text != event->position()) {
+        // The editor itself would put the cursor at the end of the text.
+        text_area->setTextCursor(text_area->cursorForPosition(on_text.toPoint()));
+    } else {
         return false;
-    QTextCursor cursor(text_area->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\n"));
-    text_area->setTextCursor(cursor);
-    apply_color_tags();
+    }
     text_area->setFocus(Qt::MouseFocusReason);
     return true;
 }

@@ -91,6 +91,20 @@ int TextArea::position_under(const QPointF& point) const
     return block.position() + column;
 }
 
+QPointF TextArea::onto_text(const QPointF& point) const
+{
+    const QTextBlock last = document()->lastBlock();
+    const QTextLayout* layout = last.layout();
+    if (!layout || layout->lineCount() == 0)
+        return point;
+    const QRectF row = layout->lineAt(layout->lineCount() - 1)
+                           .naturalTextRect()
+                           .translated(blockBoundingGeometry(last).translated(contentOffset()).topLeft());
+    if (point.y() < row.bottom())
+        return point;
+    return QPointF(point.x(), row.center().y());
+}
+
 QString TextArea::with_plain_line_breaks(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

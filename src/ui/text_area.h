@@ -25,6 +25,10 @@ public:
     // below the last row a place on it at the pointer's horizontal position.
     [[nodiscard]] int position_under(const QPointF& point) const;
 
+    // `point` moved up onto the last row when it lies below the text, at
+    // the same horizontal place; any other point unchanged.
+    [[nodiscard]] QPointF onto_text(const QPointF& point) const;
+
     // Pasted or dropped text with every kind of line break (CR LF, CR, the
     // Unicode line and paragraph separators) made an ordinary one: a soft
     // break would show two lines where the calculator sees one.

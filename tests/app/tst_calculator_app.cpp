@@ -594,6 +594,8 @@ void TstCalculatorApp::clicks_near_the_end_of_the_text()
     QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, point);
     QCOMPARE(text(), expected);
     QCOMPARE(app->text_area->textCursor().blockNumber(), cursor_line);
+    if (where == u"below first character")
+        QCOMPARE(app->text_area->textCursor().position(), end - 2);  // in front of «4», not behind «5»
 
     // Every further click below a text that ends in an empty line adds one more.
     if (expected.endsWith(u'\n')) {
