@@ -1,5 +1,7 @@
 #include "ui/color_tags.h"
 
+#include "live/stale_results.h"
+
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -101,6 +103,10 @@ void raise_rank(QVarLengthArray<std::uint8_t, 256>& ranks, qsizetype start, qsiz
         ranks[i] = std::max<std::uint8_t>(ranks[i], rank);
 }
 
+// The result colour at this opacity, struck through, marks a result that no
+// longer follows from its expression: still readable, plainly not valid.
+constexpr double STALE_OPACITY = 0.5;
+
 // Document positions [start, end) that take one format.
 struct Piece {
     int start;
@@ -110,25 +116,41 @@ struct Piece {
 
 // Appends to `writes` the pieces of `block` (in document positions) whose
 // characters do not all have the format the scan gives them.
-void collect_writes(const QTextBlock& block, const QTextCharFormat& plain_format,
-                    const std::array<QTextCharFormat, 3>& tag_formats, QVarLengthArray<Piece, 32>& writes)
+struct LineFormats {
+    const QTextCharFormat& plain;
+    const std::array<QTextCharFormat, 3>& tags;
+    const QTextCharFormat& stale;
+    const std::optional<ResultFormat>& result_format;
+};
+
+void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAllowance& allowance,
+                    QVarLengthArray<Piece, 32>& writes)
 {
     const QString text = block.text();
     const int base = block.position();
     QVarLengthArray<Piece, 32> wanted;
     int done = 0;
-    const std::vector<TagRange> runs = text.size() <= MAX_COLORED_LINE_LENGTH ? scan_color_tags(text)
-                                                                              : std::vector<TagRange>{};
+    const bool colored = text.size() <= MAX_COLORED_LINE_LENGTH;
+    const std::vector<TagRange> runs = colored ? scan_color_tags(text) : std::vector<TagRange>{};
+    const std::vector<StaleResult> stale = colored && formats.result_format && text.contains(u'=')
+                                               ? find_stale_results(text, *formats.result_format, allowance)
+                                               : std::vector<StaleResult>{};
+    auto next_stale = stale.begin();
     for (const TagRange& run : runs) {
         const int start = static_cast<int>(run.start);
         const int end = start + static_cast<int>(run.length);
         if (start > done)
-            wanted.append({base + done, base + start, &plain_format});
-        wanted.append({base + start, base + end, &tag_formats[static_cast<std::size_t>(run.tag)]});
+            wanted.append({base + done, base + start, &formats.plain});
+        // A result run starts directly behind its "=", as a stale result does.
+        while (next_stale != stale.end() && next_stale->start < run.start)
+            ++next_stale;
+        const bool is_stale = run.tag == ColorTag::Result && next_stale != stale.end() && next_stale->start == run.start;
+        wanted.append({base + start, base + end,
+                       is_stale ? &formats.stale : &formats.tags[static_cast<std::size_t>(run.tag)]});
         done = end;
     }
     if (done < text.size())
-        wanted.append({base + done, base + static_cast<int>(text.size()), &plain_format});
+        wanted.append({base + done, base + static_cast<int>(text.size()), &formats.plain});
 
     // Fragments and pieces both run along the line in order; a fragment's
     // position is counted here, as asking for it walks the document's tree.
@@ -244,6 +266,16 @@ void ColorTagger::set_colors(const TagColors& colors)
         return;
     colors_ = colors;
     update_formats();
+    mark_all_dirty();
+}
+
+void ColorTagger::set_result_format(const ResultFormat& format)
+{
+    if (result_format_ && format.decimal_places == result_format_->decimal_places
+        && format.round_mode == result_format_->round_mode
+        && format.use_thousands_separator == result_format_->use_thousands_separator)
+        return;
+    result_format_ = format;
     mark_all_dirty();
 }
 
@@ -383,6 +415,11 @@ void ColorTagger::update_formats()
         format.setForeground(color_of(tag));
         tag_formats_[static_cast<std::size_t>(tag)] = format;
     }
+    QColor muted = colors_.result_color;
+    muted.setAlphaF(STALE_OPACITY);
+    stale_format_ = QTextCharFormat();
+    stale_format_.setForeground(muted);
+    stale_format_.setFontStrikeOut(true);
 }
 
 void ColorTagger::mark_all_dirty()
@@ -449,9 +486,13 @@ void ColorTagger::recolor_lines(int first_position, int last_position)
     QTextBlock block = document_->findBlock(first_position);
     const QTextBlock last_block = document_->findBlock(last_position);
     QVarLengthArray<Piece, 32> writes;
+    // One allowance for the call bounds the evaluations the stale marks
+    // need, however many heavy lines a paste brings.
+    WorkAllowance allowance;
+    const LineFormats formats{plain_format_, tag_formats_, stale_format_, result_format_};
     while (block.isValid()) {
         const qsizetype before = writes.size();
-        collect_writes(block, plain_format_, tag_formats_, writes);
+        collect_writes(block, formats, allowance, writes);
         // Each write drops the line's layout, and dropping it walks every
         // wrapped row the layout still holds: for one very long line that
         // made the writes quadratic (a megabyte of "1+1+…" took most of a

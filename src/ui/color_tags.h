@@ -1,5 +1,7 @@
 #pragma once
 
+#include "arith/result_format.h"
+
 // Colours the calculator's text: numbers, operators and the result number
 // behind each "=". No pattern reaches across a line break, so each line is
 // coloured on its own, and a document is recoloured line by line.
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,8 +54,10 @@ struct TagColors {
 // contentsChange notifications, so the document's signals must not be
 // blocked while its text changes. Text that arrives between two calls keeps
 // whatever format the document gives it until the next call. A recoloured
-// character has one of four formats: a tag's foreground and nothing else, or
-// the empty format. A line of over 10,000 characters keeps the empty format
+// character has one of five formats: a tag's foreground and nothing else,
+// the stale format (a result number that no longer follows from its
+// expression under the result format: struck through, in a muted result
+// colour), or the empty format. A line of over 10,000 characters keeps the empty format
 // throughout, as colouring it would make every edit of it slow to lay out.
 class ColorTagger : public QObject {
     Q_OBJECT
@@ -84,6 +89,11 @@ public:
     void set_colors(const TagColors& colors);
     [[nodiscard]] const TagColors& colors() const { return colors_; }
 
+    // The options results are judged by for the stale mark; a change
+    // recolours the whole text at the next apply_color_tags. A tagger that
+    // was never given one marks nothing stale.
+    void set_result_format(const ResultFormat& format);
+
     [[nodiscard]] QColor color_of(ColorTag tag) const;
     [[nodiscard]] static QStringView tag_name(ColorTag tag);
 
@@ -112,7 +122,9 @@ private:
     bool idle_chunk_scheduled_ = false;
     TagColors colors_;
     std::array<QTextCharFormat, 3> tag_formats_;
+    QTextCharFormat stale_format_;
     QTextCharFormat plain_format_;
+    std::optional<ResultFormat> result_format_;
     std::vector<Span> dirty_;  // sorted, disjoint and not touching
     int character_count_ = 0;  // as of the last notification seen
     bool formatting_ = false;  // our own format writes are not edits

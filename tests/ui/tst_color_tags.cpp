@@ -113,6 +113,7 @@ private slots:
     void apply_rewrites_only_changed_lines();
     void text_inserted_without_a_call_keeps_formats_from_qt();
     void new_colours_recolour_everything();
+    void stale_results_are_struck_through();
     void large_paste_colours_visible_lines_first_data();
     void large_paste_colours_visible_lines_first();
 };
@@ -331,6 +332,42 @@ void TestColorTags::new_colours_recolour_everything()
     QCOMPARE(tagger.color_of(ColorTag::Operator), QColor(u"orange"_s));
     tagger.apply_color_tags();
     QCOMPARE(shown_lines(*document, colors), (QStringList{u"dodor"_s, u"dod"_s}));
+}
+
+void TestColorTags::stale_results_are_struck_through()
+{
+    const auto document = make_document(QStringLiteral("1+2=3\n1+2=4\n1÷0=7+1=8"));
+    ColorTagger tagger(document.get());
+    tagger.set_result_format(quillix::ResultFormat{-1, quillix::RoundMode::Round, false});
+    tagger.apply_color_tags();
+    auto format_at = [&document](int line, int column) {
+        const QTextBlock block = document->findBlockByNumber(line);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = fragment.position() - block.position();
+            if (column >= start && column < start + fragment.length())
+                return fragment.charFormat();
+        }
+        return QTextCharFormat();
+    };
+    QVERIFY(!format_at(0, 4).fontStrikeOut());
+    QCOMPARE(format_at(0, 4).foreground().color(), QColor(QStringLiteral("green")));
+    QVERIFY(format_at(1, 4).fontStrikeOut());
+    QCOMPARE(format_at(1, 4).foreground().color().rgb(), QColor(QStringLiteral("green")).rgb());
+    QVERIFY(format_at(1, 4).foreground().color().alphaF() < 1.0);
+    QVERIFY(!format_at(1, 3).fontStrikeOut());  // the "=" keeps its own colour
+    // «1÷0» has no result, so «7» is stale; «7+1=8» still follows.
+    QVERIFY(format_at(2, 4).fontStrikeOut());
+    QVERIFY(!format_at(2, 8).fontStrikeOut());
+
+    // Put right, the mark goes at the next recolouring.
+    insert_at(*document, document->findBlockByNumber(1).position() + 4, QStringLiteral("3"));
+    QTextCursor cursor(document->findBlockByNumber(1));
+    cursor.setPosition(document->findBlockByNumber(1).position() + 5);
+    cursor.deleteChar();
+    tagger.apply_color_tags();
+    QCOMPARE(document->findBlockByNumber(1).text(), QStringLiteral("1+2=3"));
+    QVERIFY(!format_at(1, 4).fontStrikeOut());
 }
 
 void TestColorTags::large_paste_colours_visible_lines_first_data()

@@ -1,0 +1,36 @@
+#include "live/stale_results.h"
+
+#include "live/line_pass.h"
+
+namespace quillix {
+
+std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat& format, WorkAllowance& allowance)
+{
+    std::vector<StaleResult> stale;
+    qsizetype segment_start = 0;
+    for (qsizetype eq = line.indexOf(u'='); eq >= 0; eq = line.indexOf(u'=', eq + 1)) {
+        const qsizetype start = segment_start;
+        segment_start = eq + 1;
+        const qsizetype number = result_number_length(line, eq + 1);
+        if (number == 0)
+            continue;
+        if (allowance.units <= 0)
+            break;
+        const auto value = calculate_expression(line.mid(start, eq - start).toString(), allowance);
+        if (!value) {
+            if (allowance.units <= 0)
+                break;  // unknown, not stale
+            stale.push_back({eq + 1, number});
+            continue;
+        }
+        // A result text in exponent form is a result number only up to its
+        // "e", so the whole text must stand there and its number part match.
+        const QString expected = format_result(*value, format);
+        const QStringView behind = line.mid(eq + 1);
+        if (!behind.startsWith(expected) || result_number_length(expected, 0) != number)
+            stale.push_back({eq + 1, number});
+    }
+    return stale;
+}
+
+}  // namespace quillix

@@ -1,0 +1,28 @@
+#pragma once
+
+// Results on a line that no longer follow from their expressions, so the
+// colouring can mark them instead of letting them pass for valid figures.
+
+#include "arith/evaluator.h"
+#include "arith/result_format.h"
+
+#include <QStringView>
+
+#include <vector>
+
+namespace quillix {
+
+struct StaleResult {
+    qsizetype start;   // column of the result number, directly behind its "="
+    qsizetype length;  // length of the result number
+};
+
+// The result numbers of `line` (the "-?[\d,.]+" directly behind an "=")
+// whose segment in front of the "=" gives no result, or gives a result text
+// under `format` that is not what stands there. Evaluations draw on
+// `allowance`; once it is spent the remaining results are not judged, so a
+// figure is never marked for want of time.
+[[nodiscard]] std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat& format,
+                                                          WorkAllowance& allowance);
+
+}  // namespace quillix

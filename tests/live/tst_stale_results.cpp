@@ -1,0 +1,68 @@
+// Which result numbers of a line no longer follow from their expressions.
+
+#include "live/line_pass.h"
+#include "live/stale_results.h"
+
+#include <QtTest>
+
+using namespace quillix;
+
+class TstStaleResults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stale_data();
+    void stale();
+    void spent_allowance_marks_nothing();
+};
+
+void TstStaleResults::stale_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<bool>("separators");
+    QTest::addColumn<QList<int>>("stale_starts");
+
+    const QList<int> none;
+    QTest::newRow("fresh result") << "1+2=3" << -1 << false << none;
+    QTest::newRow("wrong figure") << "1+2=4" << -1 << false << QList<int>{4};
+    QTest::newRow("segment without a result") << "100÷0=100.00" << -1 << false << QList<int>{6};
+    QTest::newRow("segment outside the grammar") << "100+20.5.5=120.5" << -1 << false << QList<int>{11};
+    QTest::newRow("fresh chain") << "1+2=3+4=7" << -1 << false << none;
+    QTest::newRow("later link of a chain") << "1+2=3+4=8" << -1 << false << QList<int>{8};
+    QTest::newRow("each link judged by its own segment") << "1+2=4+4=8" << -1 << false << QList<int>{4};
+    QTest::newRow("rendered with other places") << "1+2=3" << 2 << false << QList<int>{4};
+    QTest::newRow("rendered with the current places") << "1÷3=0.33" << 2 << false << none;
+    QTest::newRow("missing separators") << "1000+234=1234" << -1 << true << QList<int>{9};
+    QTest::newRow("separators when they are off") << "1000+234=1,234" << -1 << false << QList<int>{9};
+    QTest::newRow("exponent result is whole") << "1÷100000=1e-05" << -1 << false << none;
+    QTest::newRow("empty segment between two signs") << "5×3==15" << -1 << false << QList<int>{5};
+    QTest::newRow("result without a number is not judged") << "1e308×10=inf" << -1 << false << none;
+    QTest::newRow("no equals sign") << "1+2" << -1 << false << none;
+    QTest::newRow("longer number than the result") << "1+2=39+1" << -1 << false << QList<int>{4};
+}
+
+void TstStaleResults::stale()
+{
+    QFETCH(QString, line);
+    QFETCH(int, places);
+    QFETCH(bool, separators);
+    QFETCH(QList<int>, stale_starts);
+    WorkAllowance allowance;
+    const auto found = find_stale_results(line, ResultFormat{places, RoundMode::Round, separators}, allowance);
+    QList<int> starts;
+    for (const StaleResult& result : found) {
+        starts << int(result.start);
+        QCOMPARE(result.length, result_number_length(line, result.start));
+    }
+    QCOMPARE(starts, stale_starts);
+}
+
+void TstStaleResults::spent_allowance_marks_nothing()
+{
+    WorkAllowance spent{0};
+    QVERIFY(find_stale_results(u"1+2=4", ResultFormat{}, spent).empty());
+}
+
+QTEST_GUILESS_MAIN(TstStaleResults)
+#include "tst_stale_results.moc"
