@@ -1,6 +1,8 @@
 #include "app/calculator_app.h"
 
+#include "app/line_writer.h"
 #include "app/settings_file.h"
+#include "app/sheet_recalculation.h"
 
 #include "live/input_rules.h"
 #include "live/key_rules.h"
@@ -52,24 +54,6 @@ QColor tag_color(const QString& text, const QString& fallback, const QColor& ord
         return ordinary;
     const QColor color = QColor::fromString(text);
     return color.isValid() ? color : QColor::fromString(fallback);
-}
-
-// Replaces the text of `block` by `line`, writing only the part that
-// differs, so that unchanged characters keep their colours and the
-// document reports the smallest change.
-void replace_block_text(const QTextBlock& block, const QString& old_line, const QString& line)
-{
-    qsizetype prefix = 0;
-    const qsizetype shorter = std::min(old_line.size(), line.size());
-    while (prefix < shorter && old_line.at(prefix) == line.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && old_line.at(old_line.size() - 1 - suffix) == line.at(line.size() - 1 - suffix))
-        ++suffix;
-    QTextCursor edit(block);
-    edit.setPosition(block.position() + static_cast<int>(prefix));
-    edit.setPosition(block.position() + static_cast<int>(old_line.size() - suffix), QTextCursor::KeepAnchor);
-    edit.insertText(line.mid(prefix, line.size() - prefix - suffix));
 }
 
 }  // namespace
@@ -124,12 +108,15 @@ void CalculatorApp::_create_widgets()
     frame_layout->addWidget(text_area);
 
     color_tagger_ = new ColorTagger(text_area->document(), this);
-    color_tagger_->set_visible_range_provider([this] {
+    auto visible_range = [this] {
         const int first = text_area->cursorForPosition(QPoint(0, 0)).position();
         const QRect area = text_area->viewport()->rect();
         const int last = text_area->cursorForPosition(area.bottomRight()).position();
         return std::pair{first, last};
-    });
+    };
+    color_tagger_->set_visible_range_provider(visible_range);
+    color_tagger_->set_result_format(_result_format());
+    sheet_ = new SheetRecalculation(text_area, visible_range, [this] { apply_color_tags(); }, this);
     _apply_tag_colors();
     _create_context_menu();
     text_area->setFocus();
@@ -158,9 +145,16 @@ void CalculatorApp::_create_context_menu()
 
     context_menu->addAction(QStringLiteral("清空"), this, &CalculatorApp::clear_all);
     context_menu->addSeparator();
-    context_menu->addAction(QStringLiteral("剪切"), text_area, &TextArea::cut);
+    // Text the menu brings in is coloured at once, though not calculated.
+    context_menu->addAction(QStringLiteral("剪切"), this, [this] {
+        text_area->cut();
+        apply_color_tags();
+    });
     context_menu->addAction(QStringLiteral("复制"), text_area, &TextArea::copy);
-    context_menu->addAction(QStringLiteral("粘贴"), text_area, &TextArea::paste);
+    context_menu->addAction(QStringLiteral("粘贴"), this, [this] {
+        text_area->paste();
+        apply_color_tags();
+    });
     context_menu->addSeparator();
 
     font_menu = new QMenu(QStringLiteral("外观设置"), context_menu);
@@ -195,7 +189,7 @@ void CalculatorApp::load_settings()
     }
 }
 
-// The last text goes in at the start, neither coloured nor processed nor
+// The last text goes in at the start, coloured but neither processed nor
 // saved; the cursor ends behind it.
 void CalculatorApp::_restore_text(const QString& text)
 {
@@ -203,11 +197,22 @@ void CalculatorApp::_restore_text(const QString& text)
     cursor.setPosition(0);
     cursor.insertText(text);
     text_area->setTextCursor(cursor);
+    apply_color_tags();
+}
+
+// The text exactly as the document holds it, lines joined by "\n". The
+// editor's toPlainText() would turn no-break spaces, common in figures
+// pasted from spreadsheets, into plain ones.
+QString CalculatorApp::_document_text() const
+{
+    QString text = text_area->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 void CalculatorApp::save_settings()
 {
-    const QString text = text_area ? text_area->toPlainText() : QString();
+    const QString text = text_area ? _document_text() : QString();
     if (const auto error = write_settings_file(CONFIG_FILE, *this, text))
         _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
 }
@@ -229,7 +234,21 @@ void CalculatorApp::toggle_thousands_separator()
 {
     use_thousands_separator = thousands_separator_var->isChecked();
     save_settings();
+    _apply_options_to_sheet();
     process_current_line();
+}
+
+ResultFormat CalculatorApp::_result_format() const
+{
+    return ResultFormat{decimal_places, round_mode_from_text(round_mode), use_thousands_separator};
+}
+
+// Every result of the text follows a new format, not just the cursor's:
+// a sheet mixing two formats reads as two different sets of figures.
+void CalculatorApp::_apply_options_to_sheet()
+{
+    color_tagger_->set_result_format(_result_format());
+    sheet_->start(LinePassOptions{_result_format(), false});
 }
 
 void CalculatorApp::toggle_restrict_input()
@@ -286,6 +305,7 @@ void CalculatorApp::set_decimal_places()
             decimal_places = places;
             round_mode = mode;
             save_settings();
+            _apply_options_to_sheet();
             process_current_line();
         },
         root);
@@ -578,31 +598,17 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
         return;
     const int column = cursor.position() - block.position();
 
-    const LinePassOptions options{
-        ResultFormat{decimal_places, round_mode_from_text(round_mode), use_thousands_separator}, auto_copy_result};
-    const LinePassResult pass = run_line_pass(line, column, options);
+    sheet_->mark_handled(block);
+    const LinePassResult pass = run_line_pass(line, column, LinePassOptions{_result_format(), auto_copy_result});
 
     const bool changed = pass.line != line;
     if (changed) {
-        const int line_start = block.position();
-        const int line_end = line_start + static_cast<int>(line.size());
-        const int growth = static_cast<int>(pass.line.size() - line.size());
-        // A selection survives the pass: an end on another line keeps its
-        // text, an end on this line its characters.
-        auto mapped = [&](int position) {
-            if (position < line_start)
-                return position;
-            if (position > line_end)
-                return position + growth;
-            return line_start + map_selection_end(line, pass.line, position - line_start);
-        };
-        const bool selection = cursor.hasSelection();
-        const int anchor = selection ? mapped(cursor.anchor()) : line_start + pass.cursor;
-        const int position = selection ? mapped(cursor.position()) : line_start + pass.cursor;
-        replace_block_text(block, line, pass.line);
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        text_area->setTextCursor(cursor);
+        // A selection survives the pass; a bare cursor goes where the pass puts it.
+        write_block_text(*text_area, block, line, pass.line);
+        if (!cursor.hasSelection()) {
+            cursor.setPosition(block.position() + pass.cursor);
+            text_area->setTextCursor(cursor);
+        }
     } else if (pass.cursor != column && !cursor.hasSelection()) {
         cursor.setPosition(block.position() + pass.cursor);
         text_area->setTextCursor(cursor);

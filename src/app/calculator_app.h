@@ -4,6 +4,7 @@
 // window, the options, and every handler the window's events are bound to.
 
 #include "app/app_options.h"
+#include "arith/result_format.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ class QWidget;
 namespace quillix {
 
 class ColorTagger;
+class SheetRecalculation;
 class TextArea;
 
 // A message box the application shows: the warning of a settings file that
@@ -119,6 +121,9 @@ private:
     enum class ClipboardUse { CopyResult, Leave };
 
     void _process_line(ClipboardUse clipboard_use);
+    [[nodiscard]] ResultFormat _result_format() const;
+    void _apply_options_to_sheet();
+    [[nodiscard]] QString _document_text() const;
     void _on_return();
     void _move_to_line_edge(bool to_end, bool extend_selection);
     bool _type_equals_sign_at_result(const QString& typed);
@@ -136,6 +141,7 @@ private:
 
     AppServices services_;
     ColorTagger* color_tagger_ = nullptr;
+    SheetRecalculation* sheet_ = nullptr;
     // The second press of a double click, to recognise the third press of
     // a triple click by time and place.
     QElapsedTimer last_double_click_;

@@ -63,7 +63,7 @@ private slots:
     void triple_click_clears_the_text();
 
     void settings_are_loaded_before_the_widgets();
-    void last_text_is_restored_uncoloured();
+    void last_text_is_restored_coloured_not_calculated();
     void unreadable_settings_warn_and_keep_defaults();
     void closing_saves_options_and_text();
     void failed_save_shows_the_error_box_and_keeps_the_old_file();
@@ -72,9 +72,13 @@ private slots:
     void toggles_change_save_and_rerun();
     void paste_from_the_menu_runs_no_pass();
     void paste_of_100000_lines_then_a_key();
+    void stale_result_is_marked_until_put_right();
+    void separator_switch_renders_the_whole_sheet();
+    void long_sheet_follows_in_idle_time_and_spares_edited_lines();
+    void saved_text_keeps_every_character();
     void colour_chooser_sets_saves_and_recolours();
     void cancelled_colour_chooser_changes_nothing();
-    void decimal_places_dialog_applies_saves_and_reruns();
+    void decimal_places_dialog_applies_saves_and_renders_the_sheet();
     void font_dialog_applies_and_saves();
 
 private:
@@ -637,14 +641,15 @@ void TstCalculatorApp::settings_are_loaded_before_the_widgets()
     QVERIFY(messages.isEmpty());
 }
 
-void TstCalculatorApp::last_text_is_restored_uncoloured()
+void TstCalculatorApp::last_text_is_restored_coloured_not_calculated()
 {
     AppOptions options;
     write_settings(settings_file_bytes(options, QStringLiteral("1+2=3  \n你好\n\n")));
     start_app();
     QTRY_COMPARE(text(), QStringLiteral("1+2=3  \n你好"));
     QCOMPARE(app->text_area->textCursor().position(), text().size());
-    QVERIFY(!colour_at(0).isValid());
+    QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
+    QCOMPARE(colour_at(4).name(), QColor(QStringLiteral("green")).name());
 }
 
 void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults()
@@ -732,6 +737,7 @@ void TstCalculatorApp::paste_from_the_menu_runs_no_pass()
     QVERIFY(paste != actions.end());
     (*paste)->trigger();
     QCOMPARE(text(), QStringLiteral("abc+1"));  // not filtered, not calculated
+    QCOMPARE(colour_at(3).name(), QColor(Qt::red).name());  // but coloured at once
 }
 
 void TstCalculatorApp::paste_of_100000_lines_then_a_key()
@@ -763,6 +769,78 @@ void TstCalculatorApp::paste_of_100000_lines_then_a_key()
     QCOMPARE(colour_at(sum_line + 2).name(), QColor(Qt::red).name());  // the "+" of "12+3"
 }
 
+void TstCalculatorApp::stale_result_is_marked_until_put_right()
+{
+    app->use_thousands_separator = false;
+    set_text(QStringLiteral("100=100"), 3);
+    QTest::keyClick(app->text_area, Qt::Key_Slash);
+    QTest::keyClick(app->text_area, Qt::Key_0);
+    QCOMPARE(text(), QStringLiteral("100÷0=100"));  // no result: the old one stays
+    auto struck = [this](int position) {
+        const QTextBlock block = app->text_area->document()->findBlock(position);
+        for (const QTextLayout::FormatRange& range : block.textFormats())
+            if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
+                return range.format.fontStrikeOut();
+        return false;
+    };
+    QVERIFY(struck(6));
+    QVERIFY(!struck(0));
+    QTest::keyClick(app->text_area, Qt::Key_Backspace);
+    QTest::keyClick(app->text_area, Qt::Key_4);
+    QCOMPARE(text(), QStringLiteral("100÷4=25"));
+    QVERIFY(!struck(6));
+}
+
+void TstCalculatorApp::separator_switch_renders_the_whole_sheet()
+{
+    app->use_thousands_separator = false;
+    set_text(QStringLiteral("1234+1=1235\n2000×3=6000+1=6001\nno result 1000\n100÷0=7\n5=5"), 0);
+    QTextCursor c = app->text_area->textCursor();
+    c.setPosition(text().size() - 2);  // in front of the last "="
+    app->text_area->setTextCursor(c);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    app->thousands_separator_var->setChecked(false);
+    app->thousands_separator_var->trigger();
+    QCOMPARE(text(), QStringLiteral("1,234+1=1,235\n2,000×3=6,000+1=6,001\nno result 1000\n100÷0=7\n5=5"));
+    QCOMPARE(app->text_area->textCursor().position(), text().size() - 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5"));  // only the cursor line's result
+}
+
+void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
+{
+    app->use_thousands_separator = false;
+    QStringList lines(20'000, QStringLiteral("1+2=5+4=9"));
+    set_text(lines.join(u'\n'), 0);
+    app->set_decimal_places();
+    auto* dialog = root->findChild<DecimalPlacesDialog*>();
+    dialog->findChild<QSpinBox*>(QStringLiteral("places_spin_box"))->findChild<QLineEdit*>()->setText(QStringLiteral("1"));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
+    // The lines on screen at once, the rest later.
+    QCOMPARE(app->text_area->document()->firstBlock().text(), QStringLiteral("1+2=3.0+4=7.0"));
+    const QTextBlock far = app->text_area->document()->findBlockByNumber(15'000);
+    QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9"));
+
+    // The user edits a line the walk has not reached: its own pass decides it.
+    QTextCursor c(far);
+    c.movePosition(QTextCursor::EndOfBlock);
+    app->text_area->setTextCursor(c);
+    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9.0"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(app->text_area->document()->lastBlock().text() == QStringLiteral("1+2=3.0+4=7.0"), 60'000);
+    QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9.0"));
+    QCOMPARE(app->text_area->document()->findBlockByNumber(15'001).text(), QStringLiteral("1+2=3.0+4=7.0"));
+    QCOMPARE(app->text_area->textCursor().block().blockNumber(), 15'000);
+}
+
+void TstCalculatorApp::saved_text_keeps_every_character()
+{
+    const QString typed = QString::fromUtf16(u"1\u00A0234+5=1\u00A0239\n\u3000x\U0001D7D9 \u00A0\nend");
+    set_text(typed, 0);
+    root->close();
+    QCOMPARE(read_settings(), settings_file_bytes(AppOptions{}, typed));
+}
+
 void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
 {
     set_text(QStringLiteral("12+3"), 0);
@@ -784,7 +862,7 @@ void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
     QVERIFY(!QFile::exists(settings_path()));
 }
 
-void TstCalculatorApp::decimal_places_dialog_applies_saves_and_reruns()
+void TstCalculatorApp::decimal_places_dialog_applies_saves_and_renders_the_sheet()
 {
     app->use_thousands_separator = false;
     set_text(QStringLiteral("1÷3=0.3333333333\n2÷3=0.6666666667"), 16);
@@ -797,7 +875,7 @@ void TstCalculatorApp::decimal_places_dialog_applies_saves_and_reruns()
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
     QCOMPARE(app->decimal_places, 2);
     QCOMPARE(app->round_mode, QStringLiteral("floor"));
-    QCOMPARE(text(), QStringLiteral("1÷3=0.33\n2÷3=0.6666666667"));
+    QCOMPARE(text(), QStringLiteral("1÷3=0.33\n2÷3=0.66"));
     QVERIFY(read_settings().contains("decimal_places = 2"));
     QVERIFY(read_settings().contains("round_mode = floor"));
 }

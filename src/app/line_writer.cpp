@@ -1,0 +1,50 @@
+#include "app/line_writer.h"
+
+#include "live/line_pass.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace quillix {
+
+void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QString& old_line, const QString& line)
+{
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(old_line.size(), line.size());
+    while (prefix < shorter && old_line.at(prefix) == line.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && old_line.at(old_line.size() - 1 - suffix) == line.at(line.size() - 1 - suffix))
+        ++suffix;
+
+    // The document moves cursors on other lines itself; one on this line is
+    // mapped here, and only then set, as setting it scrolls it into view.
+    QTextCursor cursor = area.textCursor();
+    const int line_start = block.position();
+    const int line_end = line_start + static_cast<int>(old_line.size());
+    auto on_line = [&](int position) { return position >= line_start && position <= line_end; };
+    const bool touches_cursor = on_line(cursor.anchor()) || on_line(cursor.position());
+    auto mapped = [&](int position) {
+        if (!on_line(position))
+            return position < line_start ? position : position + static_cast<int>(line.size() - old_line.size());
+        return line_start + map_selection_end(old_line, line, position - line_start);
+    };
+    const int anchor = mapped(cursor.anchor());
+    const int position = mapped(cursor.position());
+
+    QTextCursor edit(block);
+    edit.setPosition(line_start + static_cast<int>(prefix));
+    edit.setPosition(line_start + static_cast<int>(old_line.size() - suffix), QTextCursor::KeepAnchor);
+    edit.insertText(line.mid(prefix, line.size() - prefix - suffix));
+
+    if (touches_cursor) {
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        area.setTextCursor(cursor);
+    }
+}
+
+}  // namespace quillix
