@@ -161,6 +161,54 @@ void BM_Keystroke(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(text_area->document()->blockCount());
 }
 
+// One iteration is one switch of the thousands separators from the menu,
+// on and off in turn: the time until the switch returns (the settings
+// written, the lines it renders at once, the cursor's pass). Counters: the
+// longest the event loop is then held up while the rest of the sheet
+// follows in idle time, and the time until every line has followed.
+void BM_OptionChange(benchmark::State& state)
+{
+    QWidget root;
+    CalculatorApp app(&root);
+    // The switch is saved, so an earlier run may have left it off.
+    app.use_thousands_separator = true;
+    app.thousands_separator_var->setChecked(true);
+    quillix::TextArea* text_area = app.text_area;
+    text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    app.process_current_line();
+    while (app.has_pending_colours())
+        QCoreApplication::processEvents();
+
+    const QString before = text_area->document()->lastBlock().text();
+    double longest_stall_ms = 0;
+    double all_done_ms = 0;
+    for (auto _ : state) {
+        QElapsedTimer total;
+        total.start();
+        app.thousands_separator_var->trigger();
+        state.PauseTiming();
+        while (app.has_pending_recalculation() || app.has_pending_colours()) {
+            QElapsedTimer stall;
+            stall.start();
+            QCoreApplication::processEvents();
+            longest_stall_ms = std::max(longest_stall_ms, static_cast<double>(stall.nsecsElapsed()) / 1e6);
+        }
+        all_done_ms = std::max(all_done_ms, static_cast<double>(total.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
+    }
+    if (text_area->document()->lastBlock().text() == before && state.iterations() % 2 == 1) {
+        state.SkipWithError("the last line did not follow the switch");
+        return;
+    }
+    state.counters["longest_stall_ms"] = longest_stall_ms;
+    state.counters["all_done_ms"] = all_done_ms;
+}
+
 // `sheet` pasted with Ctrl+V into the empty window, then a "1" typed at the
 // end of its last line, whose pass must turn that line into `last_line`.
 // The iteration time is that key, from press to repaint, with the pasted
@@ -395,6 +443,8 @@ BENCHMARK(BM_Keystroke)
     ->UseRealTime()
     ->Repetitions(REPETITIONS)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_OptionChange)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK(BM_PasteThenKey_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PasteThenKey_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

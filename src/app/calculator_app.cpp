@@ -629,6 +629,11 @@ bool CalculatorApp::has_pending_colours() const
     return color_tagger_->has_pending_lines();
 }
 
+bool CalculatorApp::has_pending_recalculation() const
+{
+    return sheet_->is_running();
+}
+
 bool CalculatorApp::on_mouse_click(QMouseEvent* event)
 {
     // A click below the text counts where it falls on the last line; only

@@ -97,6 +97,9 @@ public:
     void apply_color_tags();
     // True while lines of a large paste are still being coloured in idle time.
     [[nodiscard]] bool has_pending_colours() const;
+    // True while the lines of a long text still follow an option change in
+    // idle time.
+    [[nodiscard]] bool has_pending_recalculation() const;
 
     void load_settings();
     void save_settings();
