@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -37,7 +39,6 @@ constexpr double TWO_POW_53 = 9007199254740992.0;
 
 // Up to 10^22 the powers of ten are exact doubles.
 constexpr int MAX_EXACT_POWER_OF_TEN = 22;
-constexpr int MAX_FINITE_POWER_OF_TEN = 308;
 
 // "-", the 309 integer digits of the largest double with their 102 commas,
 // ".", the fraction.
@@ -269,59 +270,211 @@ char* write_unlimited(char* out, char* end, double x)
     return write_full_precision(out, end, parse_double(literal.data(), p));
 }
 
-// The nearest double to 10^places; infinity once that overflows.
-double power_of_ten(int places)
+// The decimal of a finite positive double rounded to ROUND_TRIP_DIGITS
+// significant digits, ties to even: digits[0].digits[1]... × 10^exponent.
+// `text` keeps charconv's scientific form of it for reading it back.
+struct FifteenDigits {
+    std::array<char, ROUND_TRIP_DIGITS> digits{};
+    int exponent = 0;
+    std::array<char, 32> text{};
+    const char* text_end = nullptr;
+};
+
+FifteenDigits fifteen_digits(double magnitude)
 {
-    if (places <= MAX_EXACT_POWER_OF_TEN)
-        return EXACT_POWERS_OF_TEN[places];
-    if (places > MAX_FINITE_POWER_OF_TEN)
-        return HUGE_VAL;
-    std::array<char, 8> literal{'1', 'e'};
-    const char* last = std::to_chars(literal.data() + 2, literal.data() + literal.size(), places).ptr;
-    return parse_double(literal.data(), last);
+    FifteenDigits d;
+    d.text_end = std::to_chars(d.text.data(), d.text.data() + d.text.size(), magnitude,
+                               std::chars_format::scientific, ROUND_TRIP_DIGITS - 1).ptr;
+    const char* p = d.text.data();
+    d.digits[0] = *p;
+    std::copy_n(p + 2, ROUND_TRIP_DIGITS - 1, d.digits.begin() + 1);  // past "d."
+    p += ROUND_TRIP_DIGITS + 1;                                        // at "e"
+    std::from_chars(p + 1 + (p[1] == '+'), d.text_end, d.exponent);
+    return d;
 }
 
-// "floor" and "ceil" work on the double product x·10^n, so the representation
-// error of x shows (0.29 floors to 0.28). The integer has no sign, so a zero
-// result is +0; the quotient is the double nearest the exact integer / 10^n.
-double floor_or_ceil(double x, int places, RoundMode mode)
+bool is_power_of_ten(const FifteenDigits& d)
 {
-    const double scale = power_of_ten(places);
-    const double product = x * scale;
-    if (!std::isfinite(product))
-        return x;
-    const double whole = mode == RoundMode::Floor ? std::floor(product) : std::ceil(product);
-    if (whole == 0)
-        return 0.0;
-    if (places <= MAX_EXACT_POWER_OF_TEN)
-        return whole / scale;  // both operands exact, so IEEE division rounds the exact quotient
-
-    TextBuffer literal;
-    char* const end = literal.data() + literal.size();
-    char* p = write_integer(literal.data(), end, whole);
-    *p++ = 'e';
-    *p++ = '-';
-    p = std::to_chars(p, end, places).ptr;
-    return parse_double(literal.data(), p);
+    return d.digits[0] == '1' && std::all_of(d.digits.begin() + 1, d.digits.end(), [](char c) { return c == '0'; });
 }
 
-// Fixed-point text with `places` digits, rounded from the exact value, ties
-// to even. For "round" this also does the rounding step: the double nearest
-// to x rounded at n places prints at n places as that same decimal.
-char* write_fixed(char* out, char* end, double value, int places)
+// The sign of d - v, exactly, for a positive double v. `nearest` is the
+// double nearest to d. When it is not v, it decides: d lies closer to it
+// than to any other double, so on its side of v. Otherwise v's exact digits
+// are compared, which is rare enough to afford printing all of them.
+int compare_exactly(const FifteenDigits& d, double nearest, double v)
+{
+    if (nearest != v)
+        return nearest < v ? -1 : 1;
+
+    // Every double is a decimal of at most 767 significant digits.
+    constexpr int EXACT_DIGITS = 767;
+    std::array<char, EXACT_DIGITS + 16> exact;
+    char* const end = std::to_chars(exact.data(), exact.data() + exact.size(), v,
+                                    std::chars_format::scientific, EXACT_DIGITS - 1).ptr;
+    char* const e = std::find(exact.data(), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    if (exponent != d.exponent)
+        return d.exponent < exponent ? -1 : 1;
+    char* p = exact.data();
+    for (int i = 0; i < ROUND_TRIP_DIGITS; ++i, ++p) {
+        if (*p == '.')
+            ++p;
+        if (d.digits[i] != *p)
+            return d.digits[i] < *p ? -1 : 1;
+    }
+    return std::any_of(p, e, [](char c) { return c != '0' && c != '.'; }) ? -1 : 0;
+}
+
+// Results at n places are rounded from the 15-digit decimal of the double
+// rather than from its binary value, so that 0.29 floors to 0.29 and 2.675
+// is a half that rounds up: a double holds 15 significant decimal digits, and
+// what lies beyond them is representation error. That reading holds only
+// where place n lies within those 15 digits, and where the decimal is within
+// 16 ulps of the double (sums and products of short decimals drift from them
+// by a few ulps; a double with more digits may lie up to 22 ulps from its
+// 15). Everywhere else the exact binary value is rounded: 1/3 at 20 places
+// shows its true digits.
+bool rounds_from_fifteen_digits(double magnitude, int places, FifteenDigits& d)
+{
+    if (magnitude == 0)
+        return false;
+    d = fifteen_digits(magnitude);
+    double nearest = 0.0;
+    std::from_chars(d.text.data(), d.text_end, nearest);
+
+    // Place n is within the 15 digits when n <= 14 - e, e the exponent of the
+    // double's leading digit: d.exponent, or one less when rounding carried
+    // the digits into the power of ten above the double.
+    const int last_place = ROUND_TRIP_DIGITS - 1 - d.exponent;
+    if (places > last_place + 1)
+        return false;
+    if (places == last_place + 1 && !(is_power_of_ten(d) && compare_exactly(d, nearest, magnitude) > 0))
+        return false;
+
+    // a = nearest - magnitude is exact (the two lie within a factor of two),
+    // and d - magnitude = a + (d - nearest), the last term at most half the
+    // spacing of the doubles at nearest. a and 16 ulp are multiples of the
+    // spacing at the smaller of nearest and magnitude, so |a| decides unless
+    // it is 16 ulp (d halfway between two doubles above magnitude's binade
+    // would need more digits than d has); then the side of nearest d is on.
+    const double ulp = std::ldexp(1.0, std::max(std::ilogb(magnitude), DBL_MIN_EXP - 1) - (DBL_MANT_DIG - 1));
+    const double bound = 16 * ulp;
+    const double a = nearest - magnitude;
+    if (std::fabs(a) != bound)
+        return std::fabs(a) < bound;
+    const int side = compare_exactly(d, nearest, nearest);
+    return side == 0 || (side < 0) == (a > 0);
+}
+
+// Digits behind the point that the exact value of a finite double needs.
+int exact_fraction_digits(double magnitude)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    constexpr int FRACTION_BITS = DBL_MANT_DIG - 1;
+    constexpr std::uint64_t FRACTION_MASK = (std::uint64_t{1} << FRACTION_BITS) - 1;
+    // The value is mantissa · 2^(max(biased, 1) - bias - FRACTION_BITS).
+    constexpr int BIAS = DBL_MAX_EXP - 1;
+    const int biased = static_cast<int>(bits >> FRACTION_BITS);
+    std::uint64_t mantissa = bits & FRACTION_MASK;
+    if (mantissa == 0 && biased == 0)
+        return 0;
+    if (biased != 0)
+        mantissa |= std::uint64_t{1} << FRACTION_BITS;
+    const int lowest_bit = std::max(biased, 1) - BIAS - FRACTION_BITS + std::countr_zero(mantissa);
+    return std::max(0, -lowest_bit);
+}
+
+// The fifteen digits in fixed notation, with at least `places` digits behind
+// the point.
+char* write_fifteen_digits(char* out, const FifteenDigits& d, int places)
+{
+    char* fraction = nullptr;
+    if (d.exponent >= 0) {
+        for (int i = 0; i <= d.exponent; ++i)
+            *out++ = i < ROUND_TRIP_DIGITS ? d.digits[i] : '0';
+        *out++ = '.';
+        fraction = out;
+        if (d.exponent + 1 < ROUND_TRIP_DIGITS)
+            out = std::copy(d.digits.begin() + d.exponent + 1, d.digits.end(), out);
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        fraction = out;
+        out = std::fill_n(out, -d.exponent - 1, '0');
+        out = std::copy(d.digits.begin(), d.digits.end(), out);
+    }
+    if (out - fraction < places)
+        out = std::fill_n(out, places - (out - fraction), '0');
+    return out;
+}
+
+// Adds one unit in the last place to a run of digits that may hold a point;
+// a carry out of the first digit writes a "1" in front of it.
+char* increment(char* first, char* last)
+{
+    for (char* p = last; p != first;) {
+        --p;
+        if (*p == '.')
+            continue;
+        if (*p != '9') {
+            ++*p;
+            return first;
+        }
+        *p = '0';
+    }
+    *--first = '1';
+    return first;
+}
+
+// Fixed-point text of a finite value with exactly `places` digits behind
+// the point (none and no point at 0), rounded down, up, or to the nearest
+// with halves away from zero, on the decimal that rounds_from_fifteen_digits
+// picks. The work is done on digit strings, so no product with a power of
+// ten brings in an error of its own.
+char* write_rounded(char* const out, char* const end, double x, int places, RoundMode mode)
 {
     places = std::min(places, MAX_TEXT_PLACES);
-    if (places == 0) {
-        if (is_integral(value))
-            return write_integer(out, end, value);
-        char* const last = std::to_chars(out, end, value, std::chars_format::fixed, 0).ptr;
-        if (last - out == 2 && out[0] == '-' && out[1] == '0') {  // -0.4 gives 0, not -0
-            out[0] = '0';
-            return out + 1;
-        }
-        return last;
+    const bool negative = std::signbit(x);
+    const double magnitude = std::fabs(x);
+
+    // Two characters in front for a carry and the sign.
+    char* first = out + 2;
+    char* last = nullptr;
+    FifteenDigits d;
+    if (rounds_from_fifteen_digits(magnitude, places, d)) {
+        last = write_fifteen_digits(first, d, places);
+    } else {
+        last = std::to_chars(first, end, magnitude, std::chars_format::fixed,
+                             std::max(places, exact_fraction_digits(magnitude))).ptr;
     }
-    return std::to_chars(out, end, value, std::chars_format::fixed, places).ptr;
+
+    char* const point = std::find(first, last, '.');
+    const char* const cut = point == last ? last : point + 1 + places;
+    const bool inexact = std::any_of(cut, static_cast<const char*>(last), [](char c) { return c != '0'; });
+    bool away_from_zero = false;
+    switch (mode) {
+    case RoundMode::Floor:
+        away_from_zero = negative && inexact;
+        break;
+    case RoundMode::Ceil:
+        away_from_zero = !negative && inexact;
+        break;
+    case RoundMode::Round:
+        away_from_zero = cut != last && *cut >= '5';
+        break;
+    }
+    last = places == 0 ? point : point + 1 + places;
+    if (away_from_zero)
+        first = increment(first, last);
+
+    // Only rounding to nearest shows a negative value that became zero as
+    // «-0.00»; a whole zero is «0» in every mode.
+    const bool zero = std::all_of(first, last, [](char c) { return c == '0' || c == '.'; });
+    if (negative && (!zero || (mode == RoundMode::Round && places > 0)))
+        *--first = '-';
+    return std::copy(first, last, out);
 }
 
 // The grouping of _add_thousands_sep done on the ASCII text that
@@ -369,10 +522,8 @@ QString format_result(double result, const ResultFormat& format)
     char* last = nullptr;
     if (places < 0)
         last = write_unlimited(buffer.data(), end, result);
-    else if (format.round_mode == RoundMode::Round)
-        last = write_fixed(buffer.data(), end, result, places);
     else
-        last = write_fixed(buffer.data(), end, floor_or_ceil(result, places, format.round_mode), places);
+        last = write_rounded(buffer.data(), end, result, places, format.round_mode);
 
     if (format.use_thousands_separator)
         last = group_in_place(buffer.data(), last);

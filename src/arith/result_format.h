@@ -9,7 +9,7 @@ namespace quillix {
 enum class RoundMode { Round, Floor, Ceil };
 
 // "floor" and "ceil" (exactly, case-sensitive) round down and up; any other
-// text, "round" included, rounds to nearest.
+// text, "round" included, rounds to nearest with halves away from zero.
 [[nodiscard]] RoundMode round_mode_from_text(const QString& text);
 
 struct ResultFormat {
@@ -20,7 +20,10 @@ struct ResultFormat {
 
 // Renders a result as text; always gives a text («inf», «-inf» and «nan» for
 // the non-finite values at every setting). The text read back by the
-// evaluator gives the number it shows.
+// evaluator gives the number it shows. At n >= 0 places the value rounded is
+// the double's 15-significant-digit decimal where place n lies within those
+// digits and the decimal is within 16 ulps of the double, else its exact
+// binary value; only rounding to nearest shows a negative zero («-0.00»).
 [[nodiscard]] QString format_result(double result, const ResultFormat& format);
 
 // Unlimited rendering without the first rounding to ten places: integral

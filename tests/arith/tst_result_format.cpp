@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using quillix::ResultFormat;
@@ -24,6 +26,7 @@ constexpr bool SEP_ON = true;
 constexpr bool SEP_OFF = false;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
+constexpr double ULP_OF_ONE = std::numeric_limits<double>::epsilon();
 
 // The exact integer that the double nearest 1e300 holds.
 const QString E300_DIGITS = QStringLiteral(
@@ -124,6 +127,71 @@ std::vector<double> sample_values()
     return values;
 }
 
+// Doubles up to 40 steps either side of random 15-digit decimals at many
+// magnitudes, so that the 16-ulp bound falls on both sides and on its edge.
+std::vector<double> values_near_fifteen_digits()
+{
+    std::mt19937_64 random(20250611);
+    std::uniform_int_distribution<long long> digits(100'000'000'000'000LL, 999'999'999'999'999LL);
+    std::uniform_int_distribution<int> exponent(-60, 14);
+    std::vector<double> values;
+    for (int i = 0; i < 400; ++i) {
+        const std::string decimal = std::to_string(digits(random)) + "e" + std::to_string(exponent(random) - 14);
+        double nearest = 0.0;
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), nearest);
+        double up = nearest;
+        double down = nearest;
+        values.push_back(nearest);
+        for (int step = 0; step < 40; ++step) {
+            values.push_back(up = std::nextafter(up, INF));
+            values.push_back(down = std::nextafter(down, 0.0));
+        }
+    }
+    return values;
+}
+
+std::string scientific_text(double x, int precision)
+{
+    std::string text(precision + 16, '\0');
+    text.resize(std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, precision).ptr
+                - text.data());
+    return text;
+}
+
+// Every double is a decimal of at most 767 significant digits.
+std::string exact_text(double x)
+{
+    return scientific_text(x, 766);
+}
+
+// The sign of a - b for two positive decimals in scientific form.
+int compare_decimals(const std::string& a, const std::string& b)
+{
+    const auto split = [](const std::string& text) {
+        const std::size_t e = text.find('e');
+        std::string digits = text.substr(0, e);
+        digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+        return std::pair{std::stoi(text.substr(e + 1)), digits};
+    };
+    auto [a_exponent, a_digits] = split(a);
+    auto [b_exponent, b_digits] = split(b);
+    if (a_exponent != b_exponent)
+        return a_exponent < b_exponent ? -1 : 1;
+    const std::size_t length = std::max(a_digits.size(), b_digits.size());
+    a_digits.resize(length, '0');
+    b_digits.resize(length, '0');
+    return a_digits.compare(b_digits) < 0 ? -1 : a_digits == b_digits ? 0 : 1;
+}
+
+// Significant digits of a fixed-point text through its last place.
+int significant_digits(const QString& text)
+{
+    QString digits = QString(text).remove(u'-').remove(u'.').remove(u',');
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return int(digits.size());
+}
+
 }  // namespace
 
 class TestResultFormat : public QObject {
@@ -143,7 +211,8 @@ private slots:
     void unlimited_text_reads_back_as_the_value_rounded_at_ten_places();
     void full_precision_text_is_the_shortest_that_reads_back();
     void separators_group_the_rendered_text();
-    void round_mode_rounds_then_prints_the_nearest_double();
+    void fifteen_digits_are_rounded_only_within_sixteen_ulps();
+    void modes_bracket_and_render_again_unchanged();
 };
 
 void TestResultFormat::renders_result_text_data()
@@ -167,27 +236,33 @@ void TestResultFormat::renders_result_text_data()
     row("unlimited one third", 1.0 / 3.0, UNLIMITED, R, SEP_OFF, "0.3333333333");
     row("unlimited two thirds rounds up", 2.0 / 3.0, UNLIMITED, R, SEP_OFF, "0.6666666667");
     row("one third at 4 places", 1.0 / 3.0, 4, R, SEP_ON, "0.3333");
-    row("half goes to even 2 at 0 places", 10.0 / 4.0, 0, R, SEP_OFF, "2");
-    row("3.5 goes to even 4 at 0 places", 3.5, 0, R, SEP_OFF, "4");
-    row("-2.5 goes to even -2 at 0 places", -2.5, 0, R, SEP_OFF, "-2");
+    row("a half at 0 places rounds away from zero", 10.0 / 4.0, 0, R, SEP_OFF, "3");
+    row("3.5 at 0 places rounds up to 4", 3.5, 0, R, SEP_OFF, "4");
+    row("-2.5 at 0 places rounds away from zero", -2.5, 0, R, SEP_OFF, "-3");
     row("2.5 floor at 0 places", 2.5, 0, F, SEP_OFF, "2");
     row("-2.5 ceil at 0 places", -2.5, 0, C, SEP_OFF, "-2");
-    row("1.005 round sees the held value below the half", 1.005, 2, R, SEP_OFF, "1.00");
+    row("1.005 round is a half as written", 1.005, 2, R, SEP_OFF, "1.01");
     row("1.005 floor", 1.005, 2, F, SEP_OFF, "1.00");
     row("1.005 ceil", 1.005, 2, C, SEP_OFF, "1.01");
     row("-1.234 round", -1.234, 2, R, SEP_OFF, "-1.23");
     row("-1.234 floor goes away from zero", -1.234, 2, F, SEP_OFF, "-1.24");
     row("-1.234 ceil goes toward zero", -1.234, 2, C, SEP_OFF, "-1.23");
     row("0.29 round", 0.29, 2, R, SEP_OFF, "0.29");
-    row("0.29 floor shows the product's error", 0.29, 2, F, SEP_OFF, "0.28");
+    row("0.29 floor ignores the double's error below", 0.29, 2, F, SEP_OFF, "0.29");
     row("0.29 ceil", 0.29, 2, C, SEP_OFF, "0.29");
-    row("1.1 ceil shows the product's error", 1.1, 2, C, SEP_OFF, "1.11");
-    row("8.2 floor shows the product's error", 8.2, 2, F, SEP_OFF, "8.19");
-    row("2.675 round uses the held value", 2.675, 2, R, SEP_OFF, "2.67");
+    row("1.1 ceil ignores the double's error above", 1.1, 2, C, SEP_OFF, "1.10");
+    row("8.2 floor ignores the double's error below", 8.2, 2, F, SEP_OFF, "8.20");
+    row("8.2-0.2 floor drifted ulps below 8", 8.2 - 0.2, 2, F, SEP_OFF, "8.00");
+    row("0.1*3 ceil drifted ulps above 0.3", 0.1 * 3, 2, C, SEP_OFF, "0.30");
+    row("2.675 round is a half as written", 2.675, 2, R, SEP_OFF, "2.68");
+    row("2.675 floor", 2.675, 2, F, SEP_OFF, "2.67");
     row("2.675 ceil", 2.675, 2, C, SEP_OFF, "2.68");
-    row("exact tie 0.125 goes to even", 0.125, 2, R, SEP_OFF, "0.12");
-    row("exact tie 0.375 goes to even", 0.375, 2, R, SEP_OFF, "0.38");
+    row("-2.675 round goes away from zero", -2.675, 2, R, SEP_OFF, "-2.68");
+    row("exact half 0.125 rounds up", 0.125, 2, R, SEP_OFF, "0.13");
+    row("exact half 0.375 rounds up", 0.375, 2, R, SEP_OFF, "0.38");
     row("99.995 carries into a new digit", 99.995, 2, R, SEP_OFF, "100.00");
+    row("-9.995 floor carries into a new digit", -9.995, 2, F, SEP_OFF, "-10.00");
+    row("9.999 floor cuts", 9.999, 2, F, SEP_OFF, "9.99");
     row("1234.75 round at 1 place grouped", 1234.5 + 0.25, 1, R, SEP_ON, "1,234.8");
     row("1234.75 floor at 1 place grouped", 1234.5 + 0.25, 1, F, SEP_ON, "1,234.7");
     row("unlimited grouped with fraction", 1234567.891, UNLIMITED, R, SEP_ON, "1,234,567.891");
@@ -225,6 +300,8 @@ void TestResultFormat::renders_result_text_data()
     row("-0.001 round keeps the sign", -0.001, 2, R, SEP_OFF, "-0.00");
     row("-0.001 floor", -0.001, 2, F, SEP_OFF, "-0.01");
     row("-0.001 ceil gives an unsigned zero", -0.001, 2, C, SEP_OFF, "0.00");
+    row("-0.005 round is a half away from zero", -0.005, 2, R, SEP_OFF, "-0.01");
+    row("-0.004 round keeps the sign of its zero", -0.004, 2, R, SEP_OFF, "-0.00");
     row("-0.4 round at 0 places drops the sign", -0.4, 0, R, SEP_OFF, "0");
     row("-0.5 ceil at 0 places", -0.5, 0, C, SEP_OFF, "0");
     row("negative zero unlimited", -0.0, UNLIMITED, R, SEP_OFF, "0");
@@ -236,17 +313,30 @@ void TestResultFormat::renders_result_text_data()
     row("negative zero grouped", -0.0, 2, R, SEP_ON, "-0.00");
     row("1e300 at 0 places", 1e300, 0, R, SEP_OFF, E300_DIGITS);
     row("1e300 at 2 places", 1e300, 2, R, SEP_OFF, E300_DIGITS + ".00");
-    row("1e300 floor leaves the overflowing product unrounded", 1e300, 10, F, SEP_OFF, E300_DIGITS + ".0000000000");
+    row("1e300 floor at 10 places", 1e300, 10, F, SEP_OFF, E300_DIGITS + ".0000000000");
     row("1e300 grouped at 0 places", 1e300, 0, R, SEP_ON, quillix::_add_thousands_sep(E300_DIGITS));
     row("0.1 at 25 places shows held digits", 0.1, 25, R, SEP_OFF, "0.1000000000000000055511151");
-    row("floor past 22 places", 1.23456789e-20, 25, F, SEP_OFF, "0.0000000000000000000123456");
-    row("ceil past 22 places", 1.23456789e-20, 25, C, SEP_OFF, "0.0000000000000000000123457");
-    row("negative floor past 22 places", -1.23456789e-20, 25, F, SEP_OFF, "-0.0000000000000000000123457");
-    row("floor past 22 places divides by the exact power of ten", 2.202, 23, F, SEP_OFF,
-        "2.20199999999999951327823");
-    row("floor of a product beyond 2^53", 12345678.123456789, 10, F, SEP_OFF, "12345678.1234567892");
-    row("floor to a subnormal quotient", 1.5e-308, 308, F, SEP_OFF,
-        "0." + QString(307, u'0') + "1");
+    row("floor of a tiny value at 25 places", 1.23456789e-20, 25, F, SEP_OFF, "0.0000000000000000000123456");
+    row("ceil of a tiny value at 25 places", 1.23456789e-20, 25, C, SEP_OFF, "0.0000000000000000000123457");
+    row("negative floor of a tiny value at 25 places", -1.23456789e-20, 25, F, SEP_OFF,
+        "-0.0000000000000000000123457");
+    row("floor past the 15 digits cuts the binary value", 2.202, 23, F, SEP_OFF, "2.20199999999999995736743");
+    row("floor of a 17-digit value at 10 places cuts the binary value", 12345678.123456789, 10, F, SEP_OFF,
+        "12345678.1234567891");
+    row("round past the 15 digits shows the binary digits", 1234567890.1234567, 10, R, SEP_OFF,
+        "1234567890.1234567165");
+    row("one third at 20 places shows the binary digits", 1.0 / 3.0, 20, R, SEP_OFF, "0.33333333333333331483");
+    row("ceil at the 15th digit rounds the decimal", 0.1 + 0.2, 15, C, SEP_OFF, "0.300000000000000");
+    row("ceil at the 16th digit sees the binary value", 0.1 + 0.2, 16, C, SEP_OFF, "0.3000000000000001");
+    row("a double just below 0.1 has its 15th digit at place 16", std::nextafter(0.1, 0.0), 16, F, SEP_OFF,
+        "0.1000000000000000");
+    row("a double just below 0.1 at 17 places", std::nextafter(0.1, 0.0), 17, F, SEP_OFF, "0.09999999999999999");
+    row("0.1 at 16 places is past its 15 digits", 0.1, 16, C, SEP_OFF, "0.1000000000000001");
+    row("16 ulps above the decimal round from it", 1 + 16 * ULP_OF_ONE, 14, C, SEP_OFF, "1.00000000000000");
+    row("17 ulps above the decimal see the binary value", 1 + 17 * ULP_OF_ONE, 14, C, SEP_OFF, "1.00000000000001");
+    row("16 ulps below a decimal across a binade", 2 - 16 * ULP_OF_ONE, 14, F, SEP_OFF, "2.00000000000000");
+    row("17 ulps below a decimal across a binade", 2 - 17 * ULP_OF_ONE, 14, F, SEP_OFF, "1.99999999999999");
+    row("floor of a subnormal at 308 places", 1.5e-308, 308, F, SEP_OFF, "0." + QString(307, u'0') + "1");
     row("round grouped negative", -1234567.891, 2, R, SEP_ON, "-1,234,567.89");
     row("inf unlimited", INF, UNLIMITED, R, SEP_ON, "inf");
     row("inf at 2 places", INF, 2, R, SEP_ON, "inf");
@@ -435,19 +525,67 @@ void TestResultFormat::separators_group_the_rendered_text()
     }
 }
 
-// Fixed places in "round" mode print x directly; that must equal rounding x
-// to the nearest double first and printing that.
-void TestResultFormat::round_mode_rounds_then_prints_the_nearest_double()
+// Where the 15-digit decimal d lies above x, "floor" at d's last place gives d
+// when d is the value rounded and one unit less when x is; "ceil" likewise
+// below. The reference compares d exactly with x - 16 ulp and x + 16 ulp.
+void TestResultFormat::fifteen_digits_are_rounded_only_within_sixteen_ulps()
 {
+    int within = 0;
+    int beyond = 0;
+    for (const double x : values_near_fifteen_digits()) {
+        const double ulp = std::ldexp(1.0, std::ilogb(x) - (std::numeric_limits<double>::digits - 1));
+        const double below = x - 16 * ulp;
+        const double above = x + 16 * ulp;
+        if (x - below != 16 * ulp || above - x != 16 * ulp)
+            continue;  // the bound falls between two doubles
+        const std::string fifteen = scientific_text(x, 14);
+        const int side = compare_decimals(fifteen, exact_text(x));
+        const int places = 14 - std::stoi(fifteen.substr(fifteen.find('e') + 1));
+        if (side == 0 || places < 0)
+            continue;
+        const bool rounds_fifteen =
+            compare_decimals(fifteen, exact_text(below)) >= 0 && compare_decimals(fifteen, exact_text(above)) <= 0;
+        (rounds_fifteen ? within : beyond)++;
+
+        const RoundMode mode = side > 0 ? RoundMode::Floor : RoundMode::Ceil;
+        const QString text = quillix::format_result(x, ResultFormat{places, mode, false});
+        double fifteen_value = 0.0;
+        std::from_chars(fifteen.data(), fifteen.data() + fifteen.size(), fifteen_value);
+        if ((read_back(text) == fifteen_value) != rounds_fifteen)
+            QFAIL(qPrintable(QStringLiteral("%1 at %2 places renders as %3; its 15 digits %4 are %5 16 ulps")
+                                 .arg(x, 0, 'g', 17).arg(places).arg(text, QString::fromStdString(fifteen),
+                                                                    rounds_fifteen ? "within" : "beyond")));
+    }
+    QVERIFY(within > 100 && beyond > 100);
+}
+
+// "floor" and "ceil" enclose the nearest, which is one of them; and a result
+// read back renders as itself, in every mode where it holds at most 15
+// significant digits, so that results re-read by the cascade do not creep.
+// (Past 15 digits "floor" and "ceil" cut the binary value of the re-read
+// double, which may lie below or above the text.)
+void TestResultFormat::modes_bracket_and_render_again_unchanged()
+{
+    const RoundMode modes[] = {RoundMode::Floor, RoundMode::Round, RoundMode::Ceil};
     for (const double x : sample_values()) {
         for (const int places : {0, 1, 2, 5, 10, 12, 17}) {
-            const QString text = quillix::format_result(x, ResultFormat{places, RoundMode::Round, false});
-            QString expected = fixed_text(rounded_at(x, places), places);
-            if (expected == u"-0")
-                expected = QStringLiteral("0");
-            if (text != expected)
-                QFAIL(qPrintable(QStringLiteral("%1 at %2 places renders as %3, expected %4")
-                                     .arg(x, 0, 'g', 17).arg(places).arg(text, expected)));
+            QString texts[3];
+            for (int i = 0; i < 3; ++i) {
+                const ResultFormat format{places, modes[i], false};
+                texts[i] = quillix::format_result(x, format);
+                if (modes[i] != RoundMode::Round && significant_digits(texts[i]) > 15)
+                    continue;
+                const QString again = quillix::format_result(read_back(texts[i]), format);
+                if (again != texts[i])
+                    QFAIL(qPrintable(QStringLiteral("%1 at %2 places in mode %3 renders as %4, read back as %5")
+                                         .arg(x, 0, 'g', 17).arg(places).arg(i).arg(texts[i], again)));
+            }
+            const double floor = read_back(texts[0]);
+            const double nearest = read_back(texts[1]);
+            const double ceil = read_back(texts[2]);
+            if (!(floor <= nearest && nearest <= ceil) || (nearest != floor && nearest != ceil))
+                QFAIL(qPrintable(QStringLiteral("%1 at %2 places renders as %3 / %4 / %5")
+                                     .arg(x, 0, 'g', 17).arg(places).arg(texts[0], texts[1], texts[2])));
         }
     }
 }

@@ -91,21 +91,21 @@ void TestCli::eval_prints_one_line_per_input_line_data()
     QTest::newRow("dash names standard input") << with({"-"}) << QByteArray("1+1\n")
                                                << QByteArray("2\n");
 
-    QTest::newRow("places round to nearest even")
-        << with({"--places", "2"}) << QByteArray("1÷3\n2.675\n") << QByteArray("0.33\n2.67\n");
+    QTest::newRow("places round halves away from zero")
+        << with({"--places", "2"}) << QByteArray("1÷3\n2.675\n") << QByteArray("0.33\n2.68\n");
     QTest::newRow("places -1 as a separate argument is a value")
         << with({"--places", "-1"}) << QByteArray("1÷3\n") << QByteArray("0.3333333333\n");
     QTest::newRow("any negative places is unlimited")
         << with({"--places=-5"}) << QByteArray("2÷3\n") << QByteArray("0.6666666667\n");
     QTest::newRow("mode floor") << with({"--places", "2", "--mode", "floor"})
-                                << QByteArray("0.29\n") << QByteArray("0.28\n");
+                                << QByteArray("0.29\n2.675\n") << QByteArray("0.29\n2.67\n");
     QTest::newRow("mode ceil with equals form") << with({"--places=2", "--mode=ceil"})
-                                                << QByteArray("1.1\n") << QByteArray("1.11\n");
+                                                << QByteArray("1.1\n1.001\n") << QByteArray("1.10\n1.01\n");
     QTest::newRow("empty mode text rounds to nearest")
-        << with({"--places", "2", "--mode", ""}) << QByteArray("2.675\n") << QByteArray("2.67\n");
+        << with({"--places", "2", "--mode", ""}) << QByteArray("2.675\n") << QByteArray("2.68\n");
     QTest::newRow("mode text is case-sensitive")
-        << with({"--places", "2", "--mode", "FLOOR"}) << QByteArray("0.29\n")
-        << QByteArray("0.29\n");
+        << with({"--places", "2", "--mode", "FLOOR"}) << QByteArray("2.675\n")
+        << QByteArray("2.68\n");
     QTest::newRow("separators on by default")
         << eval << QByteArray("1234567.891\n") << QByteArray("1,234,567.891\n");
     QTest::newRow("separators off") << with({"--separators", "off"})

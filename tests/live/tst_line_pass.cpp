@@ -113,7 +113,7 @@ void TstLinePass::options_reach_every_result_of_the_chain()
 {
     const LinePassResult result =
         run_line_pass(QStringLiteral("10÷4=0+1000=0"), 4, options(true, 0, RoundMode::Round));
-    QCOMPARE(result.line, QStringLiteral("10÷4=2+1,000=1,002"));
+    QCOMPARE(result.line, QStringLiteral("10÷4=3+1,000=1,003"));
 }
 
 void TstLinePass::cursor_never_splits_a_surrogate_pair()
