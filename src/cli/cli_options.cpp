@@ -142,7 +142,7 @@ std::string usage_text()
            "                       (--places and --mode are then ignored)\n"
            "  --places N           decimal places; negative means unlimited (default -1)\n"
            "  --mode TEXT          rounding mode: floor, ceil, anything else rounds to\n"
-           "                       nearest (default round)\n"
+           "                       nearest, halves away from zero (default round)\n"
            "  --separators on|off  group integer digits with commas (default on)\n"
            "  --cursor N           cursor column for sheet mode (N >= 0)\n"
            "  --help               show this text\n"
