@@ -341,8 +341,6 @@ bool rounds_from_fifteen_digits(double magnitude, int places, FifteenDigits& d)
     if (magnitude == 0)
         return false;
     d = fifteen_digits(magnitude);
-    double nearest = 0.0;
-    std::from_chars(d.text.data(), d.text_end, nearest);
 
     // Place n is within the 15 digits when n <= 14 - e, e the exponent of the
     // double's leading digit: d.exponent, or one less when rounding carried
@@ -350,6 +348,8 @@ bool rounds_from_fifteen_digits(double magnitude, int places, FifteenDigits& d)
     const int last_place = ROUND_TRIP_DIGITS - 1 - d.exponent;
     if (places > last_place + 1)
         return false;
+    double nearest = 0.0;
+    std::from_chars(d.text.data(), d.text_end, nearest);
     if (places == last_place + 1 && !(is_power_of_ten(d) && compare_exactly(d, nearest, magnitude) > 0))
         return false;
 
