@@ -1,8 +1,9 @@
 // Feeds any bytes, read as UTF-8, to the evaluator and renders the value it
 // gives under several formats. Every rendered text must evaluate again, the
 // full-precision text to exactly the value rendered, and where rendering is
-// meant to be stable (unlimited places, or rounding to nearest) the re-read
-// value must render to the same text.
+// meant to be stable (unlimited places, rounding to nearest, and floor and
+// ceil up to 15 significant digits) the re-read value must render to the
+// same text.
 
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
@@ -47,6 +48,17 @@ const std::array<RoundMode, 3> MODES = {RoundMode::Round, RoundMode::Floor, Roun
 {
     std::fprintf(stderr, "%s\n  input: %s\n  text:  %s\n", what, escaped(input).c_str(), escaped(text).c_str());
     std::abort();
+}
+
+// Digits of a rendered text from its first non-zero one on.
+qsizetype significant_digits(const QString& text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (c.isDigit() && (count > 0 || c != u'0'))
+            ++count;
+    }
+    return count;
 }
 
 std::chrono::microseconds user_cpu_now()
@@ -109,8 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto back = evaluate(input, text);
                 if (!back)
                     fail("a rendered result does not evaluate", input, text);
-                if (places >= 0 && mode != RoundMode::Round)
-                    continue;  // floor and ceil may step again on a re-read value
+                // Past 15 significant digits floor and ceil cut the binary
+                // value of the re-read double, which may lie on either side
+                // of the text, so they may step again.
+                if (places >= 0 && mode != RoundMode::Round && significant_digits(text) > 15)
+                    continue;
                 if (render(input, *back, format) != text)
                     fail("a rendered result renders differently once re-read", input, text);
             }

@@ -65,7 +65,6 @@ bool cursor_in_result(const QString& line, int cursor)
 // - a result is written in exponent form or as «inf», «-inf» or «nan»: only the part
 //   up to the letter is a result number, so rewriting it leaves the rest
 //   behind once more («=5e-07» becomes «=5e-07e-07»);
-// - floor and ceil re-read a result they cut, which may step again;
 // - the first pass replaced a tail by its value («1+20=21+4» gives
 //   «1+20=25»), which the next pass replaces with the value of the segment
 //   in front of it («1+20=21»);
@@ -88,8 +87,6 @@ bool may_change_again(const QString& line, int column, const LinePassResult& pas
     }
     const QStringView tail = QStringView(line).mid(line.lastIndexOf(u'=') + 1);
     if (line.contains(u'=') && !tail.isEmpty() && quillix::result_number_length(tail, 0) != tail.size())
-        return true;
-    if (options.format.decimal_places >= 0 && options.format.round_mode != RoundMode::Round)
         return true;
     if (options.format.use_thousands_separator && quillix::group_digits(pass.line, pass.cursor).changed)
         return true;
