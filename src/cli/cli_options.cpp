@@ -18,7 +18,7 @@ const OptionSpec OPTIONS[] = {
     {"--eval", OptionKind::Flag},      {"--full", OptionKind::Flag},
     {"--help", OptionKind::Flag},      {"--places", OptionKind::Value},
     {"--mode", OptionKind::Value},     {"--separators", OptionKind::Value},
-    {"--cursor", OptionKind::Value},
+    {"--cursor", OptionKind::Value},   {"--version", OptionKind::Flag},
 };
 
 const OptionSpec* find_option(std::string_view name)
@@ -64,8 +64,7 @@ std::optional<UsageError> apply_value(CliOptions& options, std::string_view name
             return bad_value("an integer");
         options.format.decimal_places = *places;
     } else if (name == "--mode") {
-        options.round_mode_text = QString::fromUtf8(value.data(), qsizetype(value.size()));
-        options.format.round_mode = round_mode_from_text(options.round_mode_text);
+        options.format.round_mode = round_mode_from_text(QString::fromUtf8(value.data(), qsizetype(value.size())));
     } else if (name == "--separators") {
         if (value == "on")
             options.format.use_thousands_separator = true;
@@ -108,6 +107,8 @@ ParseResult parse_cli_options(const std::vector<std::string_view>& args)
                 return UsageError{"option " + std::string(name) + " takes no value"};
             if (name == "--help")
                 return ShowHelp{};
+            if (name == "--version")
+                return ShowVersion{};
             if (name == "--eval")
                 options.mode = CliMode::Eval;
             else if (name == "--full")
@@ -132,6 +133,7 @@ std::string usage_text()
 {
     return "Usage: quillix-cli [--eval] [--full] [--places N] [--mode TEXT]\n"
            "                   [--separators on|off] [--cursor N] [FILE...]\n"
+           "       quillix-cli --help | --version\n"
            "\n"
            "Reads UTF-8 text from the files, or from standard input when none is\n"
            "given (\"-\" also names standard input), and writes one line per input line.\n"
@@ -146,11 +148,23 @@ std::string usage_text()
            "  --separators on|off  group integer digits with commas (default on)\n"
            "  --cursor N           cursor column for sheet mode (N >= 0)\n"
            "  --help               show this text\n"
+           "  --version            show the version\n"
            "\n"
-           "Without --eval, lines go through the sheet pass, which is not available yet.\n"
+           "Without --eval, each line goes through one pass of the window's line\n"
+           "processor with the cursor at column 0 (or --cursor N): the first segment\n"
+           "is evaluated, its result written behind the first \"=\" (or appended), and\n"
+           "every later result of the chain recomputed. With separators on, the\n"
+           "numbers of the line are regrouped first.\n"
+           "\n"
+           "A UTF-8 byte order mark is dropped at the start of each input only.\n"
            "\n"
            "Exit status: 0 on success, 1 when a file could not be read, 2 for a bad\n"
            "option or value.\n";
+}
+
+std::string version_text()
+{
+    return "quillix-cli " QUILLIX_VERSION "\n";
 }
 
 }  // namespace quillix::cli

@@ -23,8 +23,6 @@ struct CliOptions {
     CliMode mode = CliMode::Sheet;
     Rendering rendering = Rendering::Formatted;
     ResultFormat format;
-    // The mode text exactly as given: the sheet pass may want it verbatim.
-    QString round_mode_text = QStringLiteral("round");
     // Column of the cursor in each line for sheet mode; -1 when not given.
     int cursor = -1;
     // Input files as given (raw bytes, so any file name can be opened);
@@ -33,21 +31,25 @@ struct CliOptions {
 };
 
 struct ShowHelp {};
+struct ShowVersion {};
 
 // A one-line message naming the offending option or value.
 struct UsageError {
     std::string message;
 };
 
-using ParseResult = std::variant<CliOptions, ShowHelp, UsageError>;
+using ParseResult = std::variant<CliOptions, ShowHelp, ShowVersion, UsageError>;
 
 // Reads the arguments after the program name, in order. Every option that
 // takes a value takes the next argument as it is ("--places -1",
 // "--mode ''"), or the text behind "=" ("--places=-1"). "--" ends the
-// options. The first error or "--help" decides the outcome.
+// options. The first error, "--help" or "--version" decides the outcome.
 [[nodiscard]] ParseResult parse_cli_options(const std::vector<std::string_view>& args);
 
 // The text of --help.
 [[nodiscard]] std::string usage_text();
+
+// The text of --version: the program's name and version, one line.
+[[nodiscard]] std::string version_text();
 
 }  // namespace quillix::cli

@@ -1,7 +1,10 @@
 #include "cli/line_io.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/types.h>
 
 namespace quillix::cli {
@@ -10,14 +13,19 @@ namespace {
 
 constexpr std::size_t WRITE_CHUNK = 1 << 20;
 
+constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
+constexpr ssize_t UTF8_BOM_LENGTH = 3;
+
 // Widens an ASCII line into `buffer`, whose storage is reused from line to
 // line, so that a batch of 200,000 lines costs no allocation per line;
-// anything else is decoded as UTF-8 (invalid bytes become U+FFFD).
-const QString& decode_line(const char* data, ssize_t length, QString& buffer)
+// anything else is decoded as UTF-8 (invalid bytes become U+FFFD). A byte
+// order mark inside the input is text like any other character: the decoder
+// must not drop it as QString::fromUtf8 would at the start of every line.
+const QString& decode_line(const char* data, ssize_t length, QStringDecoder& decoder, QString& buffer)
 {
     for (ssize_t i = 0; i < length; ++i) {
         if (static_cast<unsigned char>(data[i]) >= 0x80) {
-            buffer = QString::fromUtf8(data, length);
+            buffer = decoder.decode(QByteArrayView(data, length));
             return buffer;
         }
     }
@@ -38,13 +46,23 @@ bool for_each_line(std::FILE* stream, const std::function<void(const QString& li
     std::size_t capacity = 0;
     ssize_t length = 0;
     QString line;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    bool first = true;
     while ((length = ::getline(&data, &capacity, stream)) > 0) {
-        if (data[length - 1] == '\n') {
+        const char* start = data;
+        // The input's own byte order mark says how it is encoded; it is no text.
+        if (first && length >= UTF8_BOM_LENGTH && std::memcmp(data, UTF8_BOM, UTF8_BOM_LENGTH) == 0) {
+            start += UTF8_BOM_LENGTH;
+            length -= UTF8_BOM_LENGTH;
+        }
+        first = false;
+        if (length > 0 && start[length - 1] == '\n') {
             --length;
-            if (length > 0 && data[length - 1] == '\r')
+            if (length > 0 && start[length - 1] == '\r')
                 --length;
         }
-        on_line(decode_line(data, length, line));
+        on_line(decode_line(start, length, decoder, line));
     }
     // errno still tells why reading stopped; keep it for the caller's message.
     const int read_errno = errno;

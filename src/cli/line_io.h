@@ -14,8 +14,10 @@ namespace quillix::cli {
 // Calls on_line for every line of the stream, in order. Lines end at LF
 // only; a CR directly before the LF is dropped, any other character (lone
 // CR, form feed, U+0085, U+2028) stays in its line, and a last line without
-// LF still counts. Invalid UTF-8 reads as U+FFFD. Returns false when reading
-// failed (the lines read before the failure have been passed on).
+// LF still counts. Invalid UTF-8 reads as U+FFFD. A UTF-8 byte order mark is
+// dropped at the start of the stream only; anywhere else it is a character
+// of its line. Returns false when reading failed (the lines read before the
+// failure have been passed on).
 [[nodiscard]] bool for_each_line(std::FILE* stream,
                                  const std::function<void(const QString& line)>& on_line);
 

@@ -23,25 +23,19 @@ QString eval_line(const QString& line, const ResultFormat& format, Rendering ren
 
 }  // namespace
 
-std::optional<LinePass> make_line_pass(const CliOptions& options)
+LinePass make_line_pass(const CliOptions& options)
 {
-    switch (options.mode) {
-    case CliMode::Eval:
+    if (options.mode == CliMode::Eval) {
         return [format = options.format, rendering = options.rendering](const QString& line) {
             return eval_line(line, format, rendering);
         };
-    case CliMode::Sheet: {
-        // Without --cursor the cursor stands at column 0: the first segment is
-        // evaluated and every later result of the chain recomputed. A column
-        // past the end means the end, which the pass clamps to.
-        const int cursor = options.cursor < 0 ? 0 : options.cursor;
-        const LinePassOptions pass_options{options.format, false};
-        return [pass_options, cursor](const QString& line) {
-            return run_line_pass(line, cursor, pass_options).line;
-        };
     }
-    }
-    return std::nullopt;
+    // Without --cursor the cursor stands at column 0: the first segment is
+    // evaluated and every later result of the chain recomputed. A column
+    // past the end means the end, which the pass clamps to.
+    const int cursor = options.cursor < 0 ? 0 : options.cursor;
+    const LinePassOptions pass_options{options.format, false};
+    return [pass_options, cursor](const QString& line) { return run_line_pass(line, cursor, pass_options).line; };
 }
 
 }  // namespace quillix::cli

@@ -5,15 +5,13 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace quillix::cli {
 
 // Turns one input line into its output line (without the line break).
 using LinePass = std::function<QString(const QString& line)>;
 
-// The pass for the mode the options choose; nullopt when that mode is not
-// available in this build.
-[[nodiscard]] std::optional<LinePass> make_line_pass(const CliOptions& options);
+// The pass for the mode the options choose.
+[[nodiscard]] LinePass make_line_pass(const CliOptions& options);
 
 }  // namespace quillix::cli

@@ -61,23 +61,22 @@ int main(int argc, char* argv[])
         std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
-    const CliOptions& options = std::get<CliOptions>(parsed);
-
-    const auto pass = make_line_pass(options);
-    if (!pass) {
-        print_error("this mode is not available in this build");
-        return EXIT_USAGE;
+    if (std::holds_alternative<ShowVersion>(parsed)) {
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
     }
+    const CliOptions& options = std::get<CliOptions>(parsed);
+    const LinePass pass = make_line_pass(options);
 
     const Flushing flushing = ::isatty(STDOUT_FILENO) ? Flushing::PerLine : Flushing::Buffered;
     LineWriter writer(stdout, flushing);
     int status = 0;
     if (options.files.empty()) {
-        if (!process_input("-", *pass, writer))
+        if (!process_input("-", pass, writer))
             status = EXIT_UNREADABLE;
     }
     for (const std::string& file : options.files) {
-        if (!process_input(file, *pass, writer))
+        if (!process_input(file, pass, writer))
             status = EXIT_UNREADABLE;
     }
     if (!writer.flush()) {

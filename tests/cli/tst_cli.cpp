@@ -54,6 +54,8 @@ private slots:
     void sheet_mode_data();
     void sheet_mode();
     void help_prints_usage();
+    void version_prints_the_version();
+    void byte_order_mark_is_dropped_at_the_start_of_each_file();
 };
 
 void TestCli::eval_prints_one_line_per_input_line_data()
@@ -86,6 +88,8 @@ void TestCli::eval_prints_one_line_per_input_line_data()
         << eval << QByteArray("1\f+\f2\n") << QByteArray("3\n");
     QTest::newRow("NEL and line separator do not end a line")
         << eval << QByteArray("7\xC2\x85\n8\xE2\x80\xA8\n") << QByteArray("7\n8\n");
+    QTest::newRow("byte order mark dropped at the start of the input only")
+        << eval << QByteArray("\xEF\xBB\xBF" "1+1\n\xEF\xBB\xBF" "2+2\n3\n") << QByteArray("2\n\n3\n");
     QTest::newRow("invalid UTF-8 reads as a replacement character")
         << eval << QByteArray("1+1\xFF\n\xC3\n2\n") << QByteArray("\n\n2\n");
     QTest::newRow("dash names standard input") << with({"-"}) << QByteArray("1+1\n")
@@ -229,8 +233,31 @@ void TestCli::help_prints_usage()
     const CliRun run = run_cli({QStringLiteral("--eval"), QStringLiteral("--help")});
     QCOMPARE(run.exit_code, 0);
     QVERIFY(run.out.startsWith("Usage: quillix-cli"));
-    for (const char* option : {"--eval", "--full", "--places", "--mode", "--separators", "--cursor"})
+    for (const char* option : {"--eval", "--full", "--places", "--mode", "--separators", "--cursor", "--version"})
         QVERIFY2(run.out.contains(option), option);
+    QVERIFY(!run.out.contains("not available"));
+}
+
+void TestCli::version_prints_the_version()
+{
+    const CliRun run = run_cli({QStringLiteral("--version")});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QByteArray("quillix-cli " QUILLIX_VERSION "\n"));
+}
+
+void TestCli::byte_order_mark_is_dropped_at_the_start_of_each_file()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" "6×7\n");
+    }
+    const CliRun run = run_cli({QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")),
+                                dir.filePath(QStringLiteral("b.txt"))});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QByteArray("42\n42\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
