@@ -10,6 +10,7 @@ QUILLIX_DEB_PACKAGES=(
   libclang-rt-dev
   pkg-config
   qt6-base-dev
+  qt6-translations-l10n
   libgmp-dev
   libmpfr-dev
   libbenchmark-dev

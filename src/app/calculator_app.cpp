@@ -264,6 +264,8 @@ void CalculatorApp::toggle_topmost()
     _apply_topmost();
     if (visible)
         root->show();  // changing the window's flags hides it
+    for (FontDialog* dialog : root->findChildren<FontDialog*>(Qt::FindDirectChildrenOnly))
+        _keep_above_main_window(dialog);
     save_settings();
 }
 
@@ -294,7 +296,19 @@ void CalculatorApp::change_font()
             save_settings();
         },
         root);
+    _keep_above_main_window(dialog);
     dialog->show();
+}
+
+// The font dialog is neither transient nor modal, so the window system
+// would keep an always-on-top main window over it, leaving only its title
+// bar in view; it stays on top as long as the main window does.
+void CalculatorApp::_keep_above_main_window(QWidget* dialog) const
+{
+    const bool visible = dialog->isVisible();
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (visible)
+        dialog->show();  // changing the window's flags hides it
 }
 
 void CalculatorApp::set_decimal_places()

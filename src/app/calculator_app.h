@@ -135,6 +135,7 @@ private:
     void _create_context_menu();
     void _bind_events();
     void _apply_topmost();
+    void _keep_above_main_window(QWidget* dialog) const;
     void _apply_tag_colors();
     [[nodiscard]] QFont _text_font() const;
     void _change_color(const QString& title, QString& option);

@@ -97,6 +97,15 @@ DecimalPlacesDialog::DecimalPlacesDialog(int current_places, const QString& curr
     layout->addStretch();
 }
 
+// The number opens selected, so that a typed one replaces it; the cursor in
+// front of «-1» made «2» into «2-1».
+void DecimalPlacesDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    places_spin_box_->setFocus(Qt::OtherFocusReason);
+    places_spin_box_->selectAll();
+}
+
 // A text that does not read leaves the dialog open and unchanged, without a
 // message, so the user can correct it or close the window.
 void DecimalPlacesDialog::on_ok()

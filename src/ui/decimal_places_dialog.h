@@ -26,6 +26,9 @@ public:
     // deletes itself on close.
     DecimalPlacesDialog(int current_places, const QString& current_mode, ApplyPlaces apply_places, QWidget* parent);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void on_ok();
 

@@ -42,6 +42,23 @@ QStringList sorted_by_code_point(QStringList names)
     return sorted;
 }
 
+QString plain_family_name(const QString& family)
+{
+    if (!family.endsWith(u']'))
+        return family;
+    const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+    return open > 0 ? family.left(open) : family;
+}
+
+QStringList listed_families(const QStringList& installed)
+{
+    QStringList names;
+    names.reserve(installed.size());
+    for (const QString& family : installed)
+        names.append(plain_family_name(family));
+    return sorted_by_code_point(std::move(names));
+}
+
 FontDialog::FontDialog(const QString& current_family, int current_size, ApplyFont apply_font, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint)
@@ -62,10 +79,11 @@ FontDialog::FontDialog(const QString& current_family, int current_size, ApplyFon
     family_list_->setSelectionMode(QAbstractItemView::SingleSelection);
     family_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     family_list_->setUniformItemSizes(true);
-    family_list_->addItems(sorted_by_code_point(QFontDatabase::families()));
-    // An exact match only: a family that is not installed selects nothing,
-    // and OK then keeps it.
-    if (const QList<QListWidgetItem*> matches = family_list_->findItems(current_family, Qt::MatchExactly);
+    family_list_->addItems(listed_families(QFontDatabase::families()));
+    // An exact match of the plain name only: a family that is not installed
+    // selects nothing, and OK then keeps it.
+    if (const QList<QListWidgetItem*> matches =
+            family_list_->findItems(plain_family_name(current_family), Qt::MatchExactly);
         !matches.isEmpty()) {
         family_list_->setCurrentItem(matches.first(), QItemSelectionModel::ClearAndSelect);
     }

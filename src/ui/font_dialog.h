@@ -22,6 +22,15 @@ class WholeNumberSpinBox;
 // character beyond U+FFFF before U+E000..U+FFFF.
 [[nodiscard]] QStringList sorted_by_code_point(QStringList names);
 
+// A family name without the foundry Qt adds on Linux where two foundries
+// install the same family ("C059 [urw]" gives "C059"): users know the
+// family, and a settings file written elsewhere holds it plainly.
+[[nodiscard]] QString plain_family_name(const QString& family);
+
+// The installed families as the list shows them: plain names, each once,
+// in code point order.
+[[nodiscard]] QStringList listed_families(const QStringList& installed);
+
 class FontDialog : public QDialog {
     Q_OBJECT
 

@@ -10,13 +10,25 @@
 
 namespace quillix {
 
+namespace {
+
+constexpr char32_t MINUS_SIGN = U'\u2212';
+constexpr char32_t FULL_WIDTH_HYPHEN_MINUS = U'\uFF0D';
+
+bool is_minus(uint c)
+{
+    return c == U'-' || c == MINUS_SIGN || c == FULL_WIDTH_HYPHEN_MINUS;
+}
+
+}  // namespace
+
 std::optional<int> read_whole_number(QStringView text)
 {
     const QList<uint> chars = text.trimmed().toUcs4();
     qsizetype i = 0;
     bool negative = false;
-    if (i < chars.size() && (chars[i] == u'+' || chars[i] == u'-')) {
-        negative = chars[i] == u'-';
+    if (i < chars.size() && (chars[i] == u'+' || is_minus(chars[i]))) {
+        negative = is_minus(chars[i]);
         ++i;
     }
 
@@ -57,7 +69,17 @@ WholeNumberSpinBox::WholeNumberSpinBox(int minimum, int maximum, int initial_val
 
 std::optional<int> WholeNumberSpinBox::whole_number() const
 {
-    return read_whole_number(lineEdit()->text());
+    QString text = lineEdit()->text();
+    if (const QString minus = locale().negativeSign(); !minus.isEmpty() && minus != u"-")
+        text.replace(minus, QStringLiteral("-"));
+    return read_whole_number(text);
+}
+
+// ASCII digits and "-" in every locale: a locale whose minus is U+2212
+// showed «−1», which a user then typed around and the dialog could not read.
+QString WholeNumberSpinBox::textFromValue(int value) const
+{
+    return QString::number(value);
 }
 
 QSize WholeNumberSpinBox::sizeHint() const

@@ -6,10 +6,13 @@
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/text_area.h"
+#include "modal_guard.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 #include <QApplication>
@@ -80,6 +83,7 @@ private slots:
     void cancelled_colour_chooser_changes_nothing();
     void decimal_places_dialog_applies_saves_and_renders_the_sheet();
     void font_dialog_applies_and_saves();
+    void font_dialog_stays_above_an_always_on_top_window();
 
 private:
     QString text() const { return app->text_area->toPlainText(); }
@@ -197,6 +201,7 @@ void TstCalculatorApp::init()
 
 void TstCalculatorApp::cleanup()
 {
+    quillix::testing::fail_on_open_modal_widget();
     app.reset();
     root.reset();
 }
@@ -676,6 +681,8 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
 {
     // A folder where the file should be cannot be replaced, even by root.
     QVERIFY(QDir(home_.path()).mkdir(QStringLiteral("calculator_settings.ini")));
+    // Every later test saves there: the folder goes however this one ends.
+    const auto remove_folder = qScopeGuard([this] { QDir(settings_path()).removeRecursively(); });
     QTest::keyClicks(app->text_area, QStringLiteral("1+1"));
     root->close();  // the close hook saves, reports, and the window still closes
     QCOMPARE(messages.size(), 1);
@@ -684,7 +691,6 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
     QVERIFY(messages.first().text.startsWith(QStringLiteral("无法保存设置：")));
     QVERIFY(!root->isVisible());
     QVERIFY(QFileInfo(settings_path()).isDir());
-    QVERIFY(QDir(home_.path()).rmdir(QStringLiteral("calculator_settings.ini")));
 }
 
 void TstCalculatorApp::menu_has_its_entries_in_order()
@@ -890,6 +896,25 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
     QCOMPARE(app->current_font_size, 100);
     QCOMPARE(app->text_area->font().pointSize(), 100);
     QVERIFY(read_settings().contains("font_size = 100"));
+}
+
+void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
+{
+    QVERIFY(app->topmost);
+    app->change_font();
+    QPointer<FontDialog> dialog = root->findChild<FontDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    const auto close = qScopeGuard([&dialog] {
+        if (dialog)
+            dialog->close();
+    });
+    QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(dialog->windowModality(), Qt::NonModal);
+
+    app->topmost_var->trigger();  // the main window no longer stays on top, nor does the dialog
+    QVERIFY(!app->topmost);
+    QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(dialog->isVisible());
 }
 
 QTEST_MAIN(TstCalculatorApp)

@@ -487,7 +487,7 @@ void TestNames::call_gives_the_kind_of_value()
     WorkBudget budget;
     const std::optional<Value> result = call(name, arguments, budget);
     if (expected == QLatin1String(NONE)) {
-        QVERIFY2(!result, qPrintable(describe(*result)));
+        QVERIFY2(!result, qPrintable(result ? describe(*result) : QString()));
         return;
     }
     QVERIFY(result);

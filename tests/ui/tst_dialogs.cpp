@@ -2,13 +2,18 @@
 // shown windows in a temporary working directory: nothing here waits in a
 // modal loop, and the icon and QR-code files are written per test.
 
+#include "modal_guard.h"
 #include "ui/about_dialog.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
+#include "ui/toolkit_translations.h"
 #include "ui/whole_number_spin_box.h"
 #include "ui/window_icon.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QMessageBox>
+#include <QTranslator>
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QDir>
@@ -20,6 +25,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,9 +89,15 @@ QStringList item_texts(const QListWidget* list)
     return texts;
 }
 
+// The installed families as a user knows them: without the foundry Qt adds
+// in brackets where two foundries install one family, each name once.
 QStringList installed_families()
 {
-    return quillix::sorted_by_code_point(QFontDatabase::families());
+    static const QRegularExpression FOUNDRY(u" \\[[^\\]]*\\]$"_s);
+    QStringList names = QFontDatabase::families();
+    for (QString& name : names)
+        name.remove(FOUNDRY);
+    return quillix::sorted_by_code_point(names);
 }
 
 void write_file(const QString& path, const QByteArray& bytes)
@@ -138,6 +151,7 @@ class TestDialogs : public QObject {
 
 private slots:
     void init();
+    void cleanup();
 
     void read_whole_number_data();
     void read_whole_number();
@@ -152,6 +166,9 @@ private slots:
 
     void families_sorted_by_code_point_data();
     void families_sorted_by_code_point();
+    void families_listed_once_without_foundry_data();
+    void families_listed_once_without_foundry();
+    void font_dialog_selects_saved_family_with_or_without_foundry();
     void font_dialog_is_modeless_window_of_main_window();
     void font_dialog_selects_current_family();
     void font_dialog_without_current_family_selects_nothing();
@@ -163,6 +180,9 @@ private slots:
     void decimal_dialog_is_modal_above_main_window();
     void decimal_dialog_ok_data();
     void decimal_dialog_ok();
+    void decimal_dialog_typed_number_replaces_the_shown_one();
+    void spin_box_shows_ascii_minus_in_every_locale();
+    void toolkit_dialogs_speak_chinese();
 
     void about_dialog_shows_features_and_image_area();
     void about_dialog_image_data();
@@ -187,6 +207,11 @@ void TestDialogs::init()
     QVERIFY(QTest::qWaitForWindowExposed(main_window_.get()));
 }
 
+void TestDialogs::cleanup()
+{
+    quillix::testing::fail_on_open_modal_widget();
+}
+
 void TestDialogs::read_whole_number_data()
 {
     QTest::addColumn<QString>("text");
@@ -205,6 +230,8 @@ void TestDialogs::read_whole_number_data()
     QTest::newRow("leading zeros") << u"007"_s << QVariant(7);
     QTest::newRow("long run of leading zeros") << u"0000000000000000000000012"_s << QVariant(12);
     QTest::newRow("full-width digits") << u"１２"_s << QVariant(12);
+    QTest::newRow("minus sign U+2212") << u"\u22125"_s << QVariant(-5);
+    QTest::newRow("full-width minus") << u"\uFF0D1"_s << QVariant(-1);
     QTest::newRow("int maximum") << u"2147483647"_s << QVariant(std::numeric_limits<int>::max());
     QTest::newRow("int minimum") << u"-2147483648"_s << QVariant(std::numeric_limits<int>::min());
     QTest::newRow("int maximum with fraction") << u"2147483647.99"_s << QVariant(std::numeric_limits<int>::max());
@@ -549,10 +576,49 @@ void TestDialogs::two_font_dialogs_apply_their_own_choice()
     QCOMPARE(calls[1].size, std::optional(20));
 }
 
+void TestDialogs::families_listed_once_without_foundry_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("foundries dropped and merged")
+        << QStringList{u"C059 [UKWN]"_s, u"C059 [urw]"_s, u"Arial"_s} << QStringList{u"Arial"_s, u"C059"_s};
+    QTest::newRow("plain and suffixed merged")
+        << QStringList{u"Nimbus Sans [urw]"_s, u"Nimbus Sans"_s} << QStringList{u"Nimbus Sans"_s};
+    QTest::newRow("brackets inside a name stay") << QStringList{u"Odd [1] Font"_s} << QStringList{u"Odd [1] Font"_s};
+    QTest::newRow("a name that is only brackets stays") << QStringList{u"[x]"_s} << QStringList{u"[x]"_s};
+}
+
+void TestDialogs::families_listed_once_without_foundry()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QStringList, listed);
+    QCOMPARE(quillix::listed_families(installed), listed);
+}
+
+void TestDialogs::font_dialog_selects_saved_family_with_or_without_foundry()
+{
+    const QStringList installed = QFontDatabase::families();
+    QVERIFY(!installed.isEmpty());
+    const QString plain = quillix::plain_family_name(installed.first());
+    for (const QString& saved : {plain, plain + u" [some foundry]"_s}) {
+        auto* dialog = new FontDialog(saved, 12, [](auto, auto) {}, main_window_.get());
+        const auto close = qScopeGuard([dialog] { dialog->close(); });
+        auto* list = dialog->findChild<QListWidget*>(u"family_list"_s);
+        QVERIFY(list->currentItem());
+        QCOMPARE(list->currentItem()->text(), plain);
+        QCOMPARE(list->findItems(plain, Qt::MatchExactly).size(), 1);
+        for (int i = 0; i < list->count(); ++i)
+            QVERIFY2(!list->item(i)->text().endsWith(u']') || !list->item(i)->text().contains(u" ["_s),
+                     qPrintable(list->item(i)->text()));
+    }
+}
+
 void TestDialogs::decimal_dialog_is_modal_above_main_window()
 {
     write_image(u"Calc.dat"_s, QSize(32, 32), "PNG");
     auto* dialog = new DecimalPlacesDialog(2, u"ceil"_s, [](int, const QString&) {}, main_window_.get());
+    const auto close = qScopeGuard([dialog] { dialog->close(); });
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -627,6 +693,11 @@ void TestDialogs::decimal_dialog_ok()
     QPointer<DecimalPlacesDialog> dialog = new DecimalPlacesDialog(
         current_places, current_mode, [&calls](int places, QString mode) { calls.push_back({places, mode}); },
         main_window_.get());
+    // A dialog that stays open (a text that does not read) is closed here.
+    const auto close = qScopeGuard([&dialog] {
+        if (dialog)
+            dialog->close();
+    });
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -660,10 +731,58 @@ void TestDialogs::decimal_dialog_ok()
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
+void TestDialogs::decimal_dialog_typed_number_replaces_the_shown_one()
+{
+    std::optional<int> applied;
+    QPointer<DecimalPlacesDialog> dialog =
+        new DecimalPlacesDialog(-1, u"round"_s, [&applied](int places, const QString&) { applied = places; },
+                                main_window_.get());
+    const auto close = qScopeGuard([&dialog] {
+        if (dialog)
+            dialog->close();
+    });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* spin_box = dialog->findChild<QSpinBox*>(u"places_spin_box"_s);
+    QTest::keyClick(spin_box, Qt::Key_2);
+    QCOMPARE(spin_box->findChild<QLineEdit*>()->text(), u"2"_s);
+    dialog->findChild<QPushButton*>(u"ok_button"_s)->click();
+    QCOMPARE(applied, std::optional<int>(2));
+}
+
+void TestDialogs::spin_box_shows_ascii_minus_in_every_locale()
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    QVERIFY(QLocale().negativeSign() != u"-"_s);  // the case that went wrong
+    quillix::WholeNumberSpinBox spin_box(-1, 10, -1, 8);
+    QCOMPARE(spin_box.findChild<QLineEdit*>()->text(), u"-1"_s);
+    QCOMPARE(spin_box.whole_number(), std::optional<int>(-1));
+    spin_box.findChild<QLineEdit*>()->setText(QLocale().negativeSign() + u"3"_s);
+    QCOMPARE(spin_box.whole_number(), std::optional<int>(-3));
+}
+
+void TestDialogs::toolkit_dialogs_speak_chinese()
+{
+    QVERIFY(quillix::install_toolkit_translations(*QCoreApplication::instance(), QLocale(QLocale::Chinese, QLocale::China)));
+    const auto remove = qScopeGuard([] {
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    QColorDialog chooser;
+    QVERIFY2(chooser.windowTitle() != u"Select Color"_s, qPrintable(chooser.windowTitle()));
+    QMessageBox box(QMessageBox::Warning, u"t"_s, u"x"_s, QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text().remove(u'&'), u"确定"_s);
+}
+
 void TestDialogs::about_dialog_shows_features_and_image_area()
 {
     write_image(u"Calc.dat"_s, QSize(32, 32), "PNG");
     auto* dialog = new AboutDialog(main_window_.get());
+    const auto close = qScopeGuard([dialog] { dialog->close(); });
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -735,6 +854,7 @@ void TestDialogs::about_dialog_image()
         write_image(u"Varlen.dat"_s, image_size, format.constData());
 
     auto* dialog = new AboutDialog(main_window_.get());
+    const auto close = qScopeGuard([dialog] { dialog->close(); });
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* image_area = dialog->findChild<QWidget*>(u"image_area"_s);
