@@ -3,8 +3,11 @@
 // full-precision text to exactly the value rendered, and where rendering is
 // meant to be stable (unlimited places, rounding to nearest, and floor and
 // ceil up to 15 significant digits) the re-read value must render to the
-// same text.
+// same text. The capital amount of any text must come back within the work
+// bound, and every rendered text of a finite value must have one unless it
+// is over the limit, while «inf», «-inf» and «nan» have none.
 
+#include "arith/capital_amount.h"
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
 #include "escaped_text.h"
@@ -40,6 +43,12 @@ using quillix::RoundMode;
 // and counts only when every timing is over.
 constexpr auto WORK_BOUND = std::chrono::milliseconds(300);
 constexpr int TIMINGS = 3;
+
+// Amounts whose whole part reaches 10^16 yuan have no capital form. Every
+// double that large is an integer, which every format renders exactly, and
+// the double below 10^16 is 10^16 - 2, so the double alone tells whether
+// any text of it is over the limit.
+constexpr double CAPITAL_LIMIT = 1e16;
 
 const std::array<int, 4> PLACES = {-1, 0, 2, 12};
 const std::array<RoundMode, 3> MODES = {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil};
@@ -99,11 +108,28 @@ QString render_full(const QString& input, double value)
                  [&] { return quillix::format_full_precision(value); });
 }
 
+std::optional<QString> capital(const QString& input, const QString& text)
+{
+    return timed("capital amount over the work bound", input, text, [&] { return quillix::capital_amount(text); });
+}
+
+void check_capital(const QString& input, double value, const QString& text)
+{
+    const bool has_capital = capital(input, text).has_value();
+    if (std::isfinite(value) && std::fabs(value) < CAPITAL_LIMIT) {
+        if (!has_capital)
+            fail("a result text under the limit has no capital amount", input, text);
+    } else if (has_capital) {
+        fail("a result text over the limit or not finite has a capital amount", input, text);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    static_cast<void>(capital(input, input));
     const auto value = evaluate(input, input);
     if (!value)
         return 0;
@@ -113,11 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto exact = evaluate(input, full);
     if (!exact || !(*exact == *value || (std::isnan(*exact) && std::isnan(*value))))
         fail("a result at full precision reads back to another value", input, full);
+    check_capital(input, *value, full);
     for (const int places : PLACES) {
         for (const RoundMode mode : MODES) {
             for (const bool separators : {false, true}) {
                 const ResultFormat format{places, mode, separators};
                 const QString text = render(input, *value, format);
+                check_capital(input, *value, text);
                 const auto back = evaluate(input, text);
                 if (!back)
                     fail("a rendered result does not evaluate", input, text);
