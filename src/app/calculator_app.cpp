@@ -4,6 +4,7 @@
 #include "app/settings_file.h"
 #include "app/sheet_recalculation.h"
 
+#include "arith/capital_amount.h"
 #include "live/input_rules.h"
 #include "live/key_rules.h"
 #include "live/line_pass.h"
@@ -155,6 +156,8 @@ void CalculatorApp::_create_context_menu()
         text_area->paste();
         apply_color_tags();
     });
+    capital_amount_action = context_menu->addAction(QStringLiteral("复制大写金额"), this,
+                                                    &CalculatorApp::copy_capital_amount);
     context_menu->addSeparator();
 
     font_menu = new QMenu(QStringLiteral("外观设置"), context_menu);
@@ -678,6 +681,25 @@ void CalculatorApp::clear_text_area()
     cursor.removeSelectedText();
 }
 
+// The result a pass would copy at the cursor, worked out without touching
+// the text, in the capital form cheques and vouchers need.
+std::optional<QString> CalculatorApp::_capital_amount_at_cursor() const
+{
+    const QTextCursor cursor = text_area->textCursor();
+    const QTextBlock block = cursor.block();
+    const LinePassResult pass = run_line_pass(block.text(), cursor.position() - block.position(),
+                                              LinePassOptions{_result_format(), true});
+    if (!pass.clipboard)
+        return std::nullopt;
+    return capital_amount(*pass.clipboard);
+}
+
+void CalculatorApp::copy_capital_amount()
+{
+    if (const auto capital = _capital_amount_at_cursor())
+        QGuiApplication::clipboard()->setText(*capital);
+}
+
 void CalculatorApp::show_context_menu(const QPoint& screen_position)
 {
     // The options are authoritative: the check marks show them as they stand.
@@ -685,6 +707,7 @@ void CalculatorApp::show_context_menu(const QPoint& screen_position)
     restrict_input_var->setChecked(restrict_input);
     topmost_var->setChecked(topmost);
     auto_copy_var->setChecked(auto_copy_result);
+    capital_amount_action->setEnabled(_capital_amount_at_cursor().has_value());
     context_menu->popup(screen_position);
 }
 

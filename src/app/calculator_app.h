@@ -77,6 +77,8 @@ public:
     QAction* restrict_input_var = nullptr;
     QAction* topmost_var = nullptr;
     QAction* auto_copy_var = nullptr;
+    // Enabled while the result at the cursor has a capital form.
+    QAction* capital_amount_action = nullptr;
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
 
@@ -106,6 +108,9 @@ public:
 
     // Menu commands.
     void clear_all();
+    // Puts the capital form (壹仟元整) of the result at the cursor on the
+    // clipboard; nothing when there is none.
+    void copy_capital_amount();
     void toggle_thousands_separator();
     void toggle_restrict_input();
     void toggle_topmost();
@@ -127,6 +132,7 @@ private:
     [[nodiscard]] ResultFormat _result_format() const;
     void _apply_options_to_sheet();
     [[nodiscard]] QString _document_text() const;
+    [[nodiscard]] std::optional<QString> _capital_amount_at_cursor() const;
     void _on_return();
     void _move_to_line_edge(bool to_end, bool extend_selection);
     bool _type_equals_sign_at_result(const QString& typed);

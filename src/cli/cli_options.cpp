@@ -19,6 +19,7 @@ const OptionSpec OPTIONS[] = {
     {"--help", OptionKind::Flag},      {"--places", OptionKind::Value},
     {"--mode", OptionKind::Value},     {"--separators", OptionKind::Value},
     {"--cursor", OptionKind::Value},   {"--version", OptionKind::Flag},
+    {"--capital", OptionKind::Flag},
 };
 
 const OptionSpec* find_option(std::string_view name)
@@ -111,6 +112,8 @@ ParseResult parse_cli_options(const std::vector<std::string_view>& args)
                 return ShowVersion{};
             if (name == "--eval")
                 options.mode = CliMode::Eval;
+            else if (name == "--capital")
+                options.mode = CliMode::Capital;
             else if (name == "--full")
                 options.rendering = Rendering::FullPrecision;
             continue;
@@ -131,7 +134,7 @@ ParseResult parse_cli_options(const std::vector<std::string_view>& args)
 
 std::string usage_text()
 {
-    return "Usage: quillix-cli [--eval] [--full] [--places N] [--mode TEXT]\n"
+    return "Usage: quillix-cli [--eval | --capital] [--full] [--places N] [--mode TEXT]\n"
            "                   [--separators on|off] [--cursor N] [FILE...]\n"
            "       quillix-cli --help | --version\n"
            "\n"
@@ -140,6 +143,9 @@ std::string usage_text()
            "\n"
            "  --eval               evaluate each line as one expression and print its\n"
            "                       result, or an empty line when it has none\n"
+           "  --capital            like --eval, then print each result as a capital\n"
+           "                       amount (壹仟肆佰叁拾肆元伍角), or an empty line when\n"
+           "                       it has none (no result, or 10^16 yuan or more)\n"
            "  --full               with --eval: print results at full precision\n"
            "                       (--places and --mode are then ignored)\n"
            "  --places N           decimal places; negative means unlimited (default -1)\n"

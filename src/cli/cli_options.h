@@ -14,7 +14,8 @@
 
 namespace quillix::cli {
 
-enum class CliMode { Sheet, Eval };
+// Capital evaluates like Eval, then writes each result as a capital amount.
+enum class CliMode { Sheet, Eval, Capital };
 
 // Full precision drops the ten-place rounding and ignores the places and mode.
 enum class Rendering { Formatted, FullPrecision };

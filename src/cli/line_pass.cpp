@@ -1,5 +1,6 @@
 #include "cli/line_pass.h"
 
+#include "arith/capital_amount.h"
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
 #include "live/line_pass.h"
@@ -28,6 +29,11 @@ LinePass make_line_pass(const CliOptions& options)
     if (options.mode == CliMode::Eval) {
         return [format = options.format, rendering = options.rendering](const QString& line) {
             return eval_line(line, format, rendering);
+        };
+    }
+    if (options.mode == CliMode::Capital) {
+        return [format = options.format, rendering = options.rendering](const QString& line) {
+            return capital_amount(eval_line(line, format, rendering)).value_or(QString());
         };
     }
     // Without --cursor the cursor stands at column 0: the first segment is

@@ -84,6 +84,8 @@ private slots:
     void decimal_places_dialog_applies_saves_and_renders_the_sheet();
     void font_dialog_applies_and_saves();
     void font_dialog_stays_above_an_always_on_top_window();
+    void capital_amount_entry_data();
+    void capital_amount_entry();
 
 private:
     QString text() const { return app->text_area->toPlainText(); }
@@ -696,7 +698,7 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
 void TstCalculatorApp::menu_has_its_entries_in_order()
 {
     QCOMPARE(menu_labels(app->context_menu),
-             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "-", "外观设置", "小数位数设置...", "-", "千分位分节显示",
+             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "-", "外观设置", "小数位数设置...", "-", "千分位分节显示",
                           "仅允许输入数字", "窗口总在最前端", "自动复制计算结果", "-", "关于……"}));
     QCOMPARE(menu_labels(app->font_menu), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));
 }
@@ -915,6 +917,37 @@ void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
     QVERIFY(!app->topmost);
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog->isVisible());
+}
+
+void TstCalculatorApp::capital_amount_entry_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("capital");  // empty: the entry is disabled
+
+    QTest::newRow("result at the cursor") << "1,434.5=1,434.5" << 7 << "壹仟肆佰叁拾肆元伍角";
+    QTest::newRow("stale result counts as the pass would compute it") << "1680+0.32=5" << 9 << "壹仟陆佰捌拾元零叁角贰分";
+    QTest::newRow("the segment at the cursor in a chain") << "1+2=3+4=7" << 3 << "叁元整";
+    QTest::newRow("no result at the cursor") << "1+" << 2 << "";
+    QTest::newRow("result without a capital form") << "10**16" << 6 << "";
+    QTest::newRow("infinite result") << "1e308*10" << 8 << "";
+}
+
+void TstCalculatorApp::capital_amount_entry()
+{
+    QFETCH(QString, line);
+    QFETCH(int, column);
+    QFETCH(QString, capital);
+    app->restrict_input = false;
+    set_text(line, column);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
+    app->context_menu->hide();
+    QCOMPARE(app->capital_amount_action->isEnabled(), !capital.isEmpty());
+    app->capital_amount_action->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), capital.isEmpty() ? QStringLiteral("before") : capital);
+    QCOMPARE(text(), line);  // nothing written, nothing saved
+    QVERIFY(!QFile::exists(settings_path()));
 }
 
 QTEST_MAIN(TstCalculatorApp)

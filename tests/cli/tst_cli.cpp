@@ -124,6 +124,11 @@ void TestCli::eval_prints_one_line_per_input_line_data()
         << QByteArray("100000000000000000000\n");
     QTest::newRow("full still groups with separators on")
         << with({"--full"}) << QByteArray("1e20\n") << QByteArray("100,000,000,000,000,000,000\n");
+    QTest::newRow("capital amounts of the results")
+        << with({"--capital"}) << QByteArray("1680.32\n6,007.14\n1/0\n10**16\n0.125-0.13\n")
+        << QByteArray("壹仟陆佰捌拾元零叁角贰分\n陆仟零柒元壹角肆分\n\n\n负壹分\n");
+    QTest::newRow("capital of the result rendered at the places")
+        << with({"--capital", "--places", "0"}) << QByteArray("2.5\n") << QByteArray("叁元整\n");
     QTest::newRow("full ignores places and mode")
         << with({"--full", "--places", "0", "--mode", "floor"}) << QByteArray("2.5\n")
         << QByteArray("2.5\n");
@@ -233,7 +238,8 @@ void TestCli::help_prints_usage()
     const CliRun run = run_cli({QStringLiteral("--eval"), QStringLiteral("--help")});
     QCOMPARE(run.exit_code, 0);
     QVERIFY(run.out.startsWith("Usage: quillix-cli"));
-    for (const char* option : {"--eval", "--full", "--places", "--mode", "--separators", "--cursor", "--version"})
+    for (const char* option :
+         {"--eval", "--capital", "--full", "--places", "--mode", "--separators", "--cursor", "--version"})
         QVERIFY2(run.out.contains(option), option);
     QVERIFY(!run.out.contains("not available"));
 }
