@@ -446,10 +446,7 @@ bool CalculatorApp::_is_third_click(const QMouseEvent* event)
 bool CalculatorApp::on_key_press(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (modifiers.testFlag(Qt::ControlModifier))
-        keys_pressed_with_control_.insert(event->key());
-    else
-        keys_pressed_with_control_.remove(event->key());
+    keys_pressed_.insert(event->key(), modifiers.testFlag(Qt::ControlModifier));
 
     switch (event->key()) {
     case Qt::Key_Return:
@@ -583,10 +580,17 @@ bool CalculatorApp::on_input_method(QInputMethodEvent* event)
 
 void CalculatorApp::on_key_release(QKeyEvent* event)
 {
-    // A shortcut's own copy, cut or selection must not be overwritten by the
-    // result: the pass after a key pressed with Control leaves the clipboard.
-    const bool pressed_with_control =
-        !event->isAutoRepeat() && keys_pressed_with_control_.remove(event->key());
+    // A key whose press went elsewhere (Return choosing a menu entry or
+    // confirming a dialog) runs no pass here: its result would overwrite
+    // what that entry put on the clipboard. A shortcut's own copy, cut or
+    // selection must not be overwritten either: the pass after a key pressed
+    // with Control leaves the clipboard.
+    const auto pressed = keys_pressed_.constFind(event->key());
+    if (pressed == keys_pressed_.cend())
+        return;
+    const bool pressed_with_control = pressed.value();
+    if (!event->isAutoRepeat())
+        keys_pressed_.erase(pressed);
     if (is_updating)
         return;
     if (!key_release_runs_pass(key_name(event->key(), event->nativeVirtualKey(), event->text())))

@@ -11,7 +11,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPoint>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -156,8 +156,9 @@ private:
     // a triple click by time and place.
     QElapsedTimer last_double_click_;
     QPoint last_double_click_position_;
-    // Keys whose press came with Control held, until their release.
-    QSet<int> keys_pressed_with_control_;
+    // Keys whose press the text area received, until their release, and
+    // whether Control was held at the press.
+    QHash<int, bool> keys_pressed_;
 };
 
 }  // namespace quillix

@@ -41,6 +41,7 @@ private slots:
     void typed_digits_are_grouped();
     void navigation_keys_run_no_pass();
     void key_release_during_a_pass_runs_none();
+    void release_of_a_key_pressed_elsewhere_runs_no_pass();
     void burst_of_keys_leaves_no_stale_result();
     void restricted_input_data();
     void restricted_input();
@@ -271,11 +272,22 @@ void TstCalculatorApp::key_release_during_a_pass_runs_none()
 {
     set_text(QStringLiteral("1+2"), 3);
     app->is_updating = true;
-    QTest::keyRelease(app->text_area, Qt::Key_Escape);
+    QTest::keyClick(app->text_area, Qt::Key_Escape);
     QCOMPARE(text(), QStringLiteral("1+2"));
     app->is_updating = false;
-    QTest::keyRelease(app->text_area, Qt::Key_Escape);
+    QTest::keyClick(app->text_area, Qt::Key_Escape);
     QCOMPARE(text(), QStringLiteral("1+2=3"));
+}
+
+void TstCalculatorApp::release_of_a_key_pressed_elsewhere_runs_no_pass()
+{
+    // Return chose a menu entry: the menu took the press, the text area
+    // gets only the release.
+    set_text(QStringLiteral("1+2"), 3);
+    QGuiApplication::clipboard()->setText(QStringLiteral("叁元整"));
+    QTest::keyRelease(app->text_area, Qt::Key_Return);
+    QCOMPARE(text(), QStringLiteral("1+2"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("叁元整"));
 }
 
 void TstCalculatorApp::burst_of_keys_leaves_no_stale_result()
