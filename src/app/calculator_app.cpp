@@ -1,6 +1,7 @@
 #include "app/calculator_app.h"
 
 #include "app/line_writer.h"
+#include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "app/sheet_recalculation.h"
 
@@ -26,9 +27,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,6 +44,8 @@ constexpr int WINDOW_WIDTH = 600;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr int FRAME_MARGIN = 5;
 const QString SETTINGS_FILE_NAME = QStringLiteral("calculator_settings.ini");
+// Beside the settings file, named after it.
+const QString RECOVERY_SUFFIX = QStringLiteral(".recovery");
 // The restored text waits for the event loop, as the text area is built
 // only after the settings are read.
 constexpr int RESTORE_DELAY_MS = 100;
@@ -84,6 +89,8 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     root->setWindowTitle(WINDOW_TITLE);
     root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     set_window_icon_from_file(root);
+    recovery_ = new RecoveryKeeper(
+        CONFIG_FILE + RECOVERY_SUFFIX, [this] { return text_area ? _document_text() : QString(); }, this);
     load_settings();
     _apply_topmost();
     _create_widgets();
@@ -121,6 +128,15 @@ void CalculatorApp::_create_widgets()
     _apply_tag_colors();
     _create_context_menu();
     text_area->setFocus();
+
+    connect(text_area->document(), &QTextDocument::contentsChange, this, [this] {
+        recovery_->text_changed();
+        // Any other change of the text forgets the text of the last clear.
+        if (!changing_text_for_undo_)
+            cleared_text_.reset();
+    });
+    // The end of a desktop session saves as a close does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { _save_for_the_end(); });
 }
 
 void CalculatorApp::_apply_tag_colors()
@@ -182,14 +198,15 @@ void CalculatorApp::_create_context_menu()
 void CalculatorApp::load_settings()
 {
     const LoadOutcome outcome = read_settings_file(CONFIG_FILE, *this);
-    if (outcome.status == LoadStatus::Failed) {
+    if (outcome.status == LoadStatus::Failed)
         _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), load_warning_text(outcome.error));
-        return;
-    }
-    if (outcome.status == LoadStatus::Loaded && !outcome.last_content.isEmpty()) {
-        const QString text = outcome.last_content;
+    // A recovery file still there means the last run did not end cleanly:
+    // its text is newer than the one the settings file holds.
+    QString text = outcome.status == LoadStatus::Loaded ? outcome.last_content : QString();
+    if (const std::optional<QString> left_over = recovery_->left_over_text())
+        text = *left_over;
+    if (!text.isEmpty())
         QTimer::singleShot(RESTORE_DELAY_MS, this, [this, text] { _restore_text(text); });
-    }
 }
 
 // The last text goes in at the start, coloured but neither processed nor
@@ -215,9 +232,25 @@ QString CalculatorApp::_document_text() const
 
 void CalculatorApp::save_settings()
 {
+    _write_settings();
+}
+
+bool CalculatorApp::_write_settings()
+{
     const QString text = text_area ? _document_text() : QString();
-    if (const auto error = write_settings_file(CONFIG_FILE, *this, text))
+    if (const auto error = write_settings_file(CONFIG_FILE, *this, text)) {
         _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
+        return false;
+    }
+    return true;
+}
+
+// The settings file now holds the text; the recovery file may go, but only
+// once the save has succeeded.
+void CalculatorApp::_save_for_the_end()
+{
+    if (_write_settings())
+        recovery_->discard();
 }
 
 void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text)
@@ -228,9 +261,40 @@ void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& t
 
 void CalculatorApp::clear_all()
 {
-    QTextCursor cursor(text_area->document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
+    _clear_text();
+}
+
+// Deletes the whole text, keeping it for one Ctrl+Z: a stray triple click
+// must not cost a day's figures.
+void CalculatorApp::_clear_text()
+{
+    QString text = _document_text();
+    {
+        const QScopedValueRollback guard(changing_text_for_undo_, true);
+        QTextCursor cursor(text_area->document());
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+    }
+    if (!text.isEmpty())
+        cleared_text_ = std::move(text);
+}
+
+// Brings back the text of the last clear, coloured, with the cursor at its end.
+bool CalculatorApp::_undo_clear()
+{
+    if (!cleared_text_)
+        return false;
+    const QString text = *std::exchange(cleared_text_, std::nullopt);
+    {
+        const QScopedValueRollback guard(changing_text_for_undo_, true);
+        QTextCursor cursor(text_area->document());
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        text_area->setTextCursor(cursor);
+    }
+    apply_color_tags();
+    text_area->ensureCursorVisible();
+    return true;
 }
 
 void CalculatorApp::toggle_thousands_separator()
@@ -449,6 +513,13 @@ bool CalculatorApp::on_key_press(QKeyEvent* event)
     keys_pressed_.insert(event->key(), modifiers.testFlag(Qt::ControlModifier));
 
     switch (event->key()) {
+    case Qt::Key_Z:
+        // Undoes the last clear only; the text area keeps no other undo.
+        if (modifiers.testFlag(Qt::ControlModifier) && _undo_clear()) {
+            keys_pressed_.remove(event->key());  // its release must not change the text brought back
+            return true;
+        }
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         _on_return();
@@ -680,9 +751,7 @@ bool CalculatorApp::on_mouse_click(QMouseEvent* event)
 
 void CalculatorApp::clear_text_area()
 {
-    QTextCursor cursor(text_area->document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
+    _clear_text();
 }
 
 // The result a pass would copy at the cursor, worked out without touching
@@ -717,7 +786,7 @@ void CalculatorApp::show_context_menu(const QPoint& screen_position)
 
 void CalculatorApp::on_closing()
 {
-    save_settings();
+    _save_for_the_end();
 }
 
 }  // namespace quillix

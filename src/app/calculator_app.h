@@ -28,6 +28,7 @@ class QWidget;
 namespace quillix {
 
 class ColorTagger;
+class RecoveryKeeper;
 class SheetRecalculation;
 class TextArea;
 
@@ -132,6 +133,10 @@ private:
     [[nodiscard]] ResultFormat _result_format() const;
     void _apply_options_to_sheet();
     [[nodiscard]] QString _document_text() const;
+    bool _write_settings();
+    void _save_for_the_end();
+    void _clear_text();
+    bool _undo_clear();
     [[nodiscard]] std::optional<QString> _capital_amount_at_cursor() const;
     void _on_return();
     void _move_to_line_edge(bool to_end, bool extend_selection);
@@ -152,6 +157,10 @@ private:
     AppServices services_;
     ColorTagger* color_tagger_ = nullptr;
     SheetRecalculation* sheet_ = nullptr;
+    RecoveryKeeper* recovery_ = nullptr;
+    // The text the last clear deleted, until any other change of the text.
+    std::optional<QString> cleared_text_;
+    bool changing_text_for_undo_ = false;
     // The second press of a double click, to recognise the third press of
     // a triple click by time and place.
     QElapsedTimer last_double_click_;
