@@ -2,6 +2,7 @@
 // text area, then the text, the cursor, the clipboard and the colours.
 
 #include "app/calculator_app.h"
+#include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
@@ -85,6 +86,12 @@ private slots:
     void decimal_places_dialog_applies_saves_and_renders_the_sheet();
     void font_dialog_applies_and_saves();
     void font_dialog_stays_above_an_always_on_top_window();
+    void clear_can_be_undone_data();
+    void clear_can_be_undone();
+    void another_change_forgets_the_clear();
+    void recovery_file_follows_typing_until_a_clean_close();
+    void start_prefers_the_recovery_text_data();
+    void start_prefers_the_recovery_text();
     void capital_amount_entry_data();
     void capital_amount_entry();
 
@@ -159,6 +166,12 @@ private:
         app->text_area->setFocus();
     }
     QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
+    QString recovery_path() const { return settings_path() + QStringLiteral(".recovery"); }
+    std::optional<QString> recovered_text() const
+    {
+        QFile file(recovery_path());
+        return file.open(QIODevice::ReadOnly) ? parse_recovery_file(file.readAll()) : std::nullopt;
+    }
     void write_settings(const QByteArray& bytes)
     {
         QFile file(settings_path());
@@ -195,6 +208,9 @@ void TstCalculatorApp::initTestCase()
 void TstCalculatorApp::init()
 {
     QFile::remove(settings_path());
+    // A window the last test dropped without closing left its recovery file.
+    cleanup();
+    QFile::remove(recovery_path());
     messages.clear();
     chooser_titles.clear();
     next_colour.reset();
@@ -698,6 +714,7 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
     // Every later test saves there: the folder goes however this one ends.
     const auto remove_folder = qScopeGuard([this] { QDir(settings_path()).removeRecursively(); });
     QTest::keyClicks(app->text_area, QStringLiteral("1+1"));
+    QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1=2")));
     root->close();  // the close hook saves, reports, and the window still closes
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
@@ -705,6 +722,7 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
     QVERIFY(messages.first().text.startsWith(QStringLiteral("无法保存设置：")));
     QVERIFY(!root->isVisible());
     QVERIFY(QFileInfo(settings_path()).isDir());
+    QCOMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1=2")));  // the only copy stays
 }
 
 void TstCalculatorApp::menu_has_its_entries_in_order()
@@ -929,6 +947,92 @@ void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
     QVERIFY(!app->topmost);
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog->isVisible());
+}
+
+void TstCalculatorApp::clear_can_be_undone_data()
+{
+    QTest::addColumn<bool>("triple_click");
+    QTest::newRow("clear from the menu") << false;
+    QTest::newRow("triple click") << true;
+}
+
+void TstCalculatorApp::clear_can_be_undone()
+{
+    QFETCH(bool, triple_click);
+    const QString sheet = QStringLiteral("1+2=3\n4+5=9");
+    set_text(sheet, 2);
+    QTest::keyClick(app->text_area, Qt::Key_Escape);  // coloured by a pass
+    if (triple_click) {
+        const QPoint on_text = point_of(0);
+        QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mouseDClick(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mousePress(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mouseRelease(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
+    } else {
+        menu_action(QStringLiteral("清空"))->trigger();
+    }
+    QCOMPARE(text(), QString());
+    QVERIFY(app->restrict_input);
+    QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), sheet);
+    QCOMPARE(app->text_area->textCursor().position(), int(sheet.size()));
+    QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
+    QCOMPARE(colour_at(10).name(), QColor(QStringLiteral("green")).name());
+    // Only that one clear comes back.
+    QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), sheet);
+}
+
+void TstCalculatorApp::another_change_forgets_the_clear()
+{
+    set_text(QStringLiteral("1+2=3"), 0);
+    app->clear_all();
+    QTest::keyClick(app->text_area, Qt::Key_7);
+    QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("7=7"));
+}
+
+void TstCalculatorApp::recovery_file_follows_typing_until_a_clean_close()
+{
+    QTest::keyClicks(app->text_area, QStringLiteral("6*7"));
+    QVERIFY(!QFile::exists(recovery_path()));  // written once typing pauses, not per key
+    QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("6×7=42")));
+    root->close();
+    QVERIFY(!QFile::exists(recovery_path()));
+    QCOMPARE(read_settings(), settings_file_bytes(AppOptions{}, QStringLiteral("6×7=42")));
+}
+
+void TstCalculatorApp::start_prefers_the_recovery_text_data()
+{
+    QTest::addColumn<QByteArray>("recovery");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("recovery text is newer than the saved one")
+        << recovery_file_bytes(QStringLiteral("1+1=2\n2+2=4")) << "1+1=2\n2+2=4";
+    QTest::newRow("an emptied text stays empty") << recovery_file_bytes(QString()) << "";
+    QTest::newRow("a file that does not read is passed over") << QByteArray("not a recovery file\n") << "saved 1+1";
+}
+
+void TstCalculatorApp::start_prefers_the_recovery_text()
+{
+    QFETCH(QByteArray, recovery);
+    QFETCH(QString, restored);
+    write_settings(settings_file_bytes(AppOptions{}, QStringLiteral("saved 1+1")));
+    {
+        QFile file(recovery_path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(recovery);
+    }
+    start_app();
+    QTest::qWait(300);  // past the restoring timer
+    QCOMPARE(text(), restored);
+    QCOMPARE(messages.size(), 0);
+    if (!parse_recovery_file(recovery)) {
+        QTest::keyClick(app->text_area, Qt::Key_5);
+        root->close();
+        QFile file(recovery_path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), recovery);  // left for the user, not overwritten or removed
+    }
 }
 
 void TstCalculatorApp::capital_amount_entry_data()
