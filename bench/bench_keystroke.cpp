@@ -4,6 +4,7 @@
 // text area.
 
 #include "app/calculator_app.h"
+#include "calculator_app_access.h"
 #include "ui/text_area.h"
 #include "text_builders.h"
 
@@ -171,7 +172,7 @@ void BM_OptionChange(benchmark::State& state)
     QWidget root;
     CalculatorApp app(&root);
     // The switch is saved, so an earlier run may have left it off.
-    app.use_thousands_separator = true;
+    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = true;
     app.thousands_separator_var->setChecked(true);
     quillix::TextArea* text_area = app.text_area;
     text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
@@ -220,7 +221,7 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
 {
     QWidget root;
     CalculatorApp app(&root);
-    app.use_thousands_separator = false;  // results are checked as plain digits
+    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = false;  // results are checked as plain digits
     quillix::TextArea* text_area = app.text_area;
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {

@@ -142,9 +142,9 @@ void CalculatorApp::_create_widgets()
 void CalculatorApp::_apply_tag_colors()
 {
     const QColor ordinary = text_area->palette().color(QPalette::Text);
-    color_tagger_->set_colors(TagColors{tag_color(digit_color, QStringLiteral("blue"), ordinary),
-                                        tag_color(operator_color, QStringLiteral("red"), ordinary),
-                                        tag_color(result_color, QStringLiteral("green"), ordinary)});
+    color_tagger_->set_colors(TagColors{tag_color(options_.digit_color, QStringLiteral("blue"), ordinary),
+                                        tag_color(options_.operator_color, QStringLiteral("red"), ordinary),
+                                        tag_color(options_.result_color, QStringLiteral("green"), ordinary)});
 }
 
 void CalculatorApp::_create_context_menu()
@@ -186,18 +186,18 @@ void CalculatorApp::_create_context_menu()
     context_menu->addAction(QStringLiteral("小数位数设置..."), this, &CalculatorApp::set_decimal_places);
     context_menu->addSeparator();
 
-    thousands_separator_var = add_check(QStringLiteral("千分位分节显示"), use_thousands_separator,
+    thousands_separator_var = add_check(QStringLiteral("千分位分节显示"), options_.use_thousands_separator,
                                         &CalculatorApp::toggle_thousands_separator);
-    restrict_input_var = add_check(QStringLiteral("仅允许输入数字"), restrict_input, &CalculatorApp::toggle_restrict_input);
-    topmost_var = add_check(QStringLiteral("窗口总在最前端"), topmost, &CalculatorApp::toggle_topmost);
-    auto_copy_var = add_check(QStringLiteral("自动复制计算结果"), auto_copy_result, &CalculatorApp::toggle_auto_copy);
+    restrict_input_var = add_check(QStringLiteral("仅允许输入数字"), options_.restrict_input, &CalculatorApp::toggle_restrict_input);
+    topmost_var = add_check(QStringLiteral("窗口总在最前端"), options_.topmost, &CalculatorApp::toggle_topmost);
+    auto_copy_var = add_check(QStringLiteral("自动复制计算结果"), options_.auto_copy_result, &CalculatorApp::toggle_auto_copy);
     context_menu->addSeparator();
     context_menu->addAction(QStringLiteral("关于\u2026\u2026"), this, &CalculatorApp::show_about);
 }
 
 void CalculatorApp::load_settings()
 {
-    const LoadOutcome outcome = read_settings_file(CONFIG_FILE, *this);
+    const LoadOutcome outcome = read_settings_file(CONFIG_FILE, options_);
     if (outcome.status == LoadStatus::Failed)
         _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), load_warning_text(outcome.error));
     // A recovery file still there means the last run did not end cleanly:
@@ -238,7 +238,7 @@ void CalculatorApp::save_settings()
 bool CalculatorApp::_write_settings()
 {
     const QString text = text_area ? _document_text() : QString();
-    if (const auto error = write_settings_file(CONFIG_FILE, *this, text)) {
+    if (const auto error = write_settings_file(CONFIG_FILE, options_, text)) {
         _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
         return false;
     }
@@ -299,7 +299,7 @@ bool CalculatorApp::_undo_clear()
 
 void CalculatorApp::toggle_thousands_separator()
 {
-    use_thousands_separator = thousands_separator_var->isChecked();
+    options_.use_thousands_separator = thousands_separator_var->isChecked();
     save_settings();
     _apply_options_to_sheet();
     process_current_line();
@@ -307,7 +307,7 @@ void CalculatorApp::toggle_thousands_separator()
 
 ResultFormat CalculatorApp::_result_format() const
 {
-    return ResultFormat{decimal_places, round_mode_from_text(round_mode), use_thousands_separator};
+    return ResultFormat{options_.decimal_places, round_mode_from_text(options_.round_mode), options_.use_thousands_separator};
 }
 
 // Every result of the text follows a new format, not just the cursor's:
@@ -320,13 +320,13 @@ void CalculatorApp::_apply_options_to_sheet()
 
 void CalculatorApp::toggle_restrict_input()
 {
-    restrict_input = restrict_input_var->isChecked();
+    options_.restrict_input = restrict_input_var->isChecked();
     save_settings();
 }
 
 void CalculatorApp::toggle_topmost()
 {
-    topmost = topmost_var->isChecked();
+    options_.topmost = topmost_var->isChecked();
     const bool visible = root->isVisible();
     _apply_topmost();
     if (visible)
@@ -338,27 +338,27 @@ void CalculatorApp::toggle_topmost()
 
 void CalculatorApp::toggle_auto_copy()
 {
-    auto_copy_result = auto_copy_var->isChecked();
+    options_.auto_copy_result = auto_copy_var->isChecked();
     save_settings();
 }
 
 QFont CalculatorApp::_text_font() const
 {
-    QFont font(current_font_family);
-    if (current_font_size > 0)  // the size is stored as read; the font takes only a usable one
-        font.setPointSize(current_font_size);
+    QFont font(options_.current_font_family);
+    if (options_.current_font_size > 0)  // the size is stored as read; the font takes only a usable one
+        font.setPointSize(options_.current_font_size);
     return font;
 }
 
 void CalculatorApp::change_font()
 {
     auto* dialog = new FontDialog(
-        current_font_family, current_font_size,
+        options_.current_font_family, options_.current_font_size,
         [this](std::optional<QString> family, std::optional<int> size) {
             if (family)
-                current_font_family = *family;
+                options_.current_font_family = *family;
             if (size)
-                current_font_size = *size;
+                options_.current_font_size = *size;
             text_frame->setFont(_text_font());
             save_settings();
         },
@@ -373,7 +373,7 @@ void CalculatorApp::change_font()
 void CalculatorApp::_keep_above_main_window(QWidget* dialog) const
 {
     const bool visible = dialog->isVisible();
-    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, options_.topmost);
     if (visible)
         dialog->show();  // changing the window's flags hides it
 }
@@ -381,10 +381,10 @@ void CalculatorApp::_keep_above_main_window(QWidget* dialog) const
 void CalculatorApp::set_decimal_places()
 {
     auto* dialog = new DecimalPlacesDialog(
-        decimal_places, round_mode,
+        options_.decimal_places, options_.round_mode,
         [this](int places, const QString& mode) {
-            decimal_places = places;
-            round_mode = mode;
+            options_.decimal_places = places;
+            options_.round_mode = mode;
             save_settings();
             _apply_options_to_sheet();
             process_current_line();
@@ -401,17 +401,17 @@ void CalculatorApp::show_about()
 
 void CalculatorApp::change_digit_color()
 {
-    _change_color(QStringLiteral("数字颜色"), digit_color);
+    _change_color(QStringLiteral("数字颜色"), options_.digit_color);
 }
 
 void CalculatorApp::change_operator_color()
 {
-    _change_color(QStringLiteral("符号颜色"), operator_color);
+    _change_color(QStringLiteral("符号颜色"), options_.operator_color);
 }
 
 void CalculatorApp::change_result_color()
 {
-    _change_color(QStringLiteral("结果颜色"), result_color);
+    _change_color(QStringLiteral("结果颜色"), options_.result_color);
 }
 
 // A confirmed colour is taken even when it equals the old one: the file is
@@ -431,7 +431,7 @@ void CalculatorApp::_change_color(const QString& title, QString& option)
 
 void CalculatorApp::_apply_topmost()
 {
-    root->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    root->setWindowFlag(Qt::WindowStaysOnTopHint, options_.topmost);
 }
 
 void CalculatorApp::_bind_events()
@@ -445,55 +445,67 @@ void CalculatorApp::_bind_events()
 
 bool CalculatorApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == root) {
-        if (event->type() == QEvent::Close)
-            on_closing();
+    if (watched == root)
+        return _filter_window_event(event);
+    if (watched == text_area)
+        return _filter_text_area_event(event);
+    if (watched == text_area->viewport())
+        return _filter_viewport_event(event);
+    return false;
+}
+
+bool CalculatorApp::_filter_window_event(QEvent* event)
+{
+    if (event->type() == QEvent::Close)
+        on_closing();
+    return false;
+}
+
+bool CalculatorApp::_filter_text_area_event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return on_key_press(static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+        on_key_release(static_cast<QKeyEvent*>(event));
+        return false;
+    case QEvent::InputMethod:
+        return on_input_method(static_cast<QInputMethodEvent*>(event));
+    default:
         return false;
     }
-    if (watched == text_area) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            return on_key_press(static_cast<QKeyEvent*>(event));
-        case QEvent::KeyRelease:
-            on_key_release(static_cast<QKeyEvent*>(event));
+}
+
+bool CalculatorApp::_filter_viewport_event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            show_context_menu(mouse->globalPosition().toPoint());
+            return true;  // the right click moves neither the cursor nor the selection
+        }
+        if (mouse->button() != Qt::LeftButton)
             return false;
-        case QEvent::InputMethod:
-            return on_input_method(static_cast<QInputMethodEvent*>(event));
-        default:
+        if (_is_third_click(mouse)) {
+            clear_text_area();
             return false;
         }
+        return on_mouse_click(mouse);
     }
-    if (watched == text_area->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton) {
-                show_context_menu(mouse->globalPosition().toPoint());
-                return true;  // the right click moves neither the cursor nor the selection
-            }
-            if (mouse->button() != Qt::LeftButton)
-                return false;
-            if (_is_third_click(mouse)) {
-                clear_text_area();
-                return false;
-            }
-            return on_mouse_click(mouse);
-        }
-        case QEvent::MouseButtonDblClick: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton)
-                return false;
-            last_double_click_.start();
-            last_double_click_position_ = mouse->position().toPoint();
-            return on_mouse_click(mouse);
-        }
-        case QEvent::ContextMenu:
-            return true;  // the menu opens on the right press itself
-        default:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
             return false;
-        }
+        last_double_click_.start();
+        last_double_click_position_ = mouse->position().toPoint();
+        return on_mouse_click(mouse);
     }
-    return false;
+    case QEvent::ContextMenu:
+        return true;  // the menu opens on the right press itself
+    default:
+        return false;
+    }
 }
 
 bool CalculatorApp::_is_third_click(const QMouseEvent* event)
@@ -536,7 +548,7 @@ bool CalculatorApp::on_key_press(QKeyEvent* event)
     }
 
     const QString name = key_name(event->key(), event->nativeVirtualKey(), event->text());
-    const InputOptions options{restrict_input, use_thousands_separator};
+    const InputOptions options{options_.restrict_input, options_.use_thousands_separator};
     const KeyPressDecision decision =
         decide_key_press(name, event->text(), modifiers.testFlag(Qt::ControlModifier), options);
     switch (decision.action) {
@@ -631,7 +643,7 @@ bool CalculatorApp::on_input_method(QInputMethodEvent* event)
 {
     if (event->commitString().isEmpty())
         return false;
-    const InputOptions options{restrict_input, use_thousands_separator};
+    const InputOptions options{options_.restrict_input, options_.use_thousands_separator};
     QString kept = filter_committed_text(event->commitString(), options);
     if (_type_equals_sign_at_result(kept))
         kept.clear();
@@ -691,7 +703,7 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
     const int column = cursor.position() - block.position();
 
     sheet_->mark_handled(block);
-    const LinePassResult pass = run_line_pass(line, column, LinePassOptions{_result_format(), auto_copy_result});
+    const LinePassResult pass = run_line_pass(line, column, LinePassOptions{_result_format(), options_.auto_copy_result});
 
     const bool changed = pass.line != line;
     if (changed) {
@@ -776,10 +788,10 @@ void CalculatorApp::copy_capital_amount()
 void CalculatorApp::show_context_menu(const QPoint& screen_position)
 {
     // The options are authoritative: the check marks show them as they stand.
-    thousands_separator_var->setChecked(use_thousands_separator);
-    restrict_input_var->setChecked(restrict_input);
-    topmost_var->setChecked(topmost);
-    auto_copy_var->setChecked(auto_copy_result);
+    thousands_separator_var->setChecked(options_.use_thousands_separator);
+    restrict_input_var->setChecked(options_.restrict_input);
+    topmost_var->setChecked(options_.topmost);
+    auto_copy_var->setChecked(options_.auto_copy_result);
     capital_amount_action->setEnabled(_capital_amount_at_cursor().has_value());
     context_menu->popup(screen_position);
 }

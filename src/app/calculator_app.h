@@ -52,14 +52,10 @@ struct AppServices {
     static AppServices platform();
 };
 
-class CalculatorApp : public QObject, public AppOptions {
+class CalculatorApp : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* DIGIT_TAG = "digit";
-    static constexpr const char* OPERATOR_TAG = "operator";
-    static constexpr const char* RESULT_TAG = "result";
-
     // Builds the whole window inside `root` (title, size, icon, text area,
     // colours, bindings, close hook); `root` is shown by the caller.
     explicit CalculatorApp(QWidget* root, AppServices services = AppServices::platform(), QObject* parent = nullptr);
@@ -83,15 +79,12 @@ public:
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
 
-    // Handlers bound to the text area's events. The press handlers return
-    // true to stop the text area's own handling of the event.
-    void on_key_release(QKeyEvent* event);
-    bool on_key_press(QKeyEvent* event);
-    bool on_input_method(QInputMethodEvent* event);
-    bool on_mouse_click(QMouseEvent* event);
-    void clear_text_area();
+    // The options as they stand; menu commands and dialogs change them.
+    [[nodiscard]] const AppOptions& options() const { return options_; }
+
+    // Opens the right-click menu at `screen_position`, its check marks
+    // showing the options.
     void show_context_menu(const QPoint& screen_position);
-    void on_closing();
 
     // One pass of the line processor over the cursor's line.
     void process_current_line();
@@ -127,7 +120,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tests set options directly, as a hand-edited settings file would.
+    friend struct CalculatorAppTestAccess;
+
     enum class ClipboardUse { CopyResult, Leave };
+
+    // Handlers bound to the text area's events. The press handlers return
+    // true to stop the text area's own handling of the event.
+    void on_key_release(QKeyEvent* event);
+    bool on_key_press(QKeyEvent* event);
+    bool on_input_method(QInputMethodEvent* event);
+    bool on_mouse_click(QMouseEvent* event);
+    void clear_text_area();
+    void on_closing();
+
+    bool _filter_window_event(QEvent* event);
+    bool _filter_text_area_event(QEvent* event);
+    bool _filter_viewport_event(QEvent* event);
 
     void _process_line(ClipboardUse clipboard_use);
     [[nodiscard]] ResultFormat _result_format() const;
@@ -154,6 +163,7 @@ private:
     void _show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text);
     bool _is_third_click(const QMouseEvent* event);
 
+    AppOptions options_;
     AppServices services_;
     ColorTagger* color_tagger_ = nullptr;
     SheetRecalculation* sheet_ = nullptr;

@@ -51,7 +51,7 @@ bool is_bare_number(const QString& text)
 // result of the chain. The line is rebuilt from left to right: `out` holds
 // the finished text up to and including the current result, `rest` what
 // follows it in the old line, so the whole cascade is linear in the line.
-QString cascade(const QString& line, qsizetype eq, QString result, const ResultFormat& format,
+QString _cascade_update(const QString& line, qsizetype eq, QString result, const ResultFormat& format,
                 WorkAllowance& allowance)
 {
     QString out = line.left(eq + 1);
@@ -133,7 +133,7 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
             result = evaluate(QStringView(text).mid(start, previous - start), options.format, allowance);
             if (!result)
                 return pass;
-            pass.line = cascade(text, previous, *result, options.format, allowance);
+            pass.line = _cascade_update(text, previous, *result, options.format, allowance);
         }
     }
     if (!result) {
@@ -145,7 +145,7 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
         if (next < 0)
             pass.line = text + u'=' + *result;
         else
-            pass.line = cascade(text, next, *result, options.format, allowance);
+            pass.line = _cascade_update(text, next, *result, options.format, allowance);
     }
 
     if (options.auto_copy_result)

@@ -7,6 +7,7 @@
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/text_area.h"
+#include "calculator_app_access.h"
 #include "modal_guard.h"
 
 #include <QAbstractButton>
@@ -97,6 +98,7 @@ private slots:
 
 private:
     QString text() const { return app->text_area->toPlainText(); }
+    AppOptions& options() { return CalculatorAppTestAccess::options(*app); }
     int cursor_column() const
     {
         const QTextCursor c = app->text_area->textCursor();
@@ -238,7 +240,7 @@ void TstCalculatorApp::window_has_title_size_and_defaults()
 
 void TstCalculatorApp::typing_writes_results_behind_equals()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     QTest::keyClick(app->text_area, Qt::Key_1);
     QCOMPARE(text(), QStringLiteral("1=1"));
     QCOMPARE(cursor_column(), 1);
@@ -255,7 +257,7 @@ void TstCalculatorApp::typing_writes_results_behind_equals()
 
 void TstCalculatorApp::editing_recomputes_the_chain()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("first line\n1+2=3+4=7+5=12"), 12);
     QTest::keyClick(app->text_area, Qt::Key_0);
     QCOMPARE(text(), QStringLiteral("first line\n10+2=12+4=16+5=21"));
@@ -275,7 +277,7 @@ void TstCalculatorApp::typed_digits_are_grouped()
 
 void TstCalculatorApp::navigation_keys_run_no_pass()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("1+2=39"), 3);
     for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_End, Qt::Key_Home, Qt::Key_Shift, Qt::Key_PageDown})
         QTest::keyClick(app->text_area, key);
@@ -310,7 +312,7 @@ void TstCalculatorApp::burst_of_keys_leaves_no_stale_result()
 {
     // Every press and release is queued before any is handled, as when keys
     // arrive faster than the passes run.
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     for (const char c : QByteArray("12+34*2")) {
         const Qt::Key key = c == '+' ? Qt::Key_Plus : c == '*' ? Qt::Key_Asterisk : Qt::Key(Qt::Key_0 + (c - '0'));
         const QString typed(QChar::fromLatin1(c));
@@ -342,15 +344,15 @@ void TstCalculatorApp::restricted_input()
     QFETCH(bool, separators);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    app->restrict_input = restrict;
-    app->use_thousands_separator = separators;
+    options().restrict_input = restrict;
+    options().use_thousands_separator = separators;
     QTest::keyClicks(app->text_area, typed);
     QCOMPARE(text(), expected);
 }
 
 void TstCalculatorApp::control_shortcuts_work_under_restriction()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     QGuiApplication::clipboard()->setText(QStringLiteral("sqrt(16)"));
     QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(text(), QStringLiteral("sqrt(16)=4"));
@@ -360,7 +362,7 @@ void TstCalculatorApp::control_shortcuts_work_under_restriction()
 
 void TstCalculatorApp::star_inserts_times_beside_a_selection()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("12"), 2);
     QTextCursor c = app->text_area->textCursor();
     c.setPosition(2);
@@ -393,8 +395,8 @@ void TstCalculatorApp::colours_follow_the_tags()
     QFETCH(QString, line);
     QFETCH(int, column);
     QFETCH(QString, colour);
-    app->restrict_input = false;
-    app->use_thousands_separator = false;
+    options().restrict_input = false;
+    options().use_thousands_separator = false;
     set_text(line, 0);
     QTest::keyClick(app->text_area, Qt::Key_Escape);  // a pass, which recolours
     const QColor shown = colour_at(column);
@@ -439,7 +441,7 @@ void TstCalculatorApp::return_and_enter()
     QFETCH(int, modifiers);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(line, column);
     QTest::keyClick(app->text_area, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClicks(app->text_area, typed);
@@ -458,7 +460,7 @@ void TstCalculatorApp::paste_makes_every_line_break_ordinary_data()
 void TstCalculatorApp::paste_makes_every_line_break_ordinary()
 {
     QFETCH(bool, from_menu);
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     QGuiApplication::clipboard()->setText(QString::fromUtf16(u"1+1\r\n2+2\r3+3\u20284+4\u20295+5\n6+6"));
     if (from_menu)
         menu_action(QStringLiteral("粘贴"))->trigger();
@@ -481,7 +483,7 @@ void TstCalculatorApp::equals_sign_in_front_of_the_result_moves_behind_it()
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130+1=131"));
 
     // Elsewhere "=" is typed as ever.
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("12+34=46"), 2);
     QTest::keyClick(app->text_area, Qt::Key_Equal);
     QCOMPARE(text(), QStringLiteral("12=+34=34"));
@@ -537,7 +539,7 @@ void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
     QFETCH(QString, clipboard);
     QFETCH(QString, expected_text);
     QFETCH(QString, next_result);
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     QTest::keyClicks(app->text_area, QStringLiteral("1+2"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
     select(selection_start, 3);
@@ -560,7 +562,7 @@ void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
 
 void TstCalculatorApp::select_all_survives_the_pass_and_copies_everything()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("7×6=42\n"), 7);
     QGuiApplication::clipboard()->setText(QStringLiteral("1+1"));
     menu_action(QStringLiteral("粘贴"))->trigger();
@@ -573,7 +575,7 @@ void TstCalculatorApp::select_all_survives_the_pass_and_copies_everything()
 
 void TstCalculatorApp::pass_without_change_keeps_the_selection()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("1+2=3"), 0);
     select(4, 2);
     QTest::keyClick(app->text_area, Qt::Key_F5);  // runs a pass that changes nothing
@@ -583,7 +585,7 @@ void TstCalculatorApp::pass_without_change_keeps_the_selection()
 
 void TstCalculatorApp::home_and_end_reach_the_ends_of_a_wrapped_line()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     const QString line = QStringLiteral("1234.56+789.1+") .repeated(12) + QStringLiteral("1=25,099.96");
     set_text(line + QStringLiteral("\n2"), 0);
     QVERIFY(app->text_area->document()->firstBlock().layout()->lineCount() > 1);  // the line wraps
@@ -669,10 +671,10 @@ void TstCalculatorApp::settings_are_loaded_before_the_widgets()
     start_app();
     QCOMPARE(app->text_area->font().family(), QStringLiteral("Courier"));
     QCOMPARE(app->text_area->font().pointSize(), 15);
-    QVERIFY(!app->restrict_input);
+    QVERIFY(!options().restrict_input);
     QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!app->restrict_input_var->isChecked());
-    QCOMPARE(app->digit_color, QStringLiteral("black"));
+    QCOMPARE(options().digit_color, QStringLiteral("black"));
     QVERIFY(messages.isEmpty());
 }
 
@@ -695,8 +697,8 @@ void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults()
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Warning);
     QCOMPARE(messages.first().title, QStringLiteral("配置加载失败"));
     QVERIFY(messages.first().text.startsWith(QStringLiteral("读取设置时出错，将使用默认值。\n错误：")));
-    QCOMPARE(app->current_font_family, QStringLiteral("Consolas"));
-    QCOMPARE(app->current_font_size, 20);
+    QCOMPARE(options().current_font_family, QStringLiteral("Consolas"));
+    QCOMPARE(options().current_font_size, 20);
 }
 
 void TstCalculatorApp::closing_saves_options_and_text()
@@ -735,7 +737,7 @@ void TstCalculatorApp::menu_has_its_entries_in_order()
 
 void TstCalculatorApp::check_marks_follow_the_options()
 {
-    app->auto_copy_result = false;
+    options().auto_copy_result = false;
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
     QVERIFY(!app->auto_copy_var->isChecked());
     QVERIFY(app->thousands_separator_var->isChecked());
@@ -745,23 +747,23 @@ void TstCalculatorApp::check_marks_follow_the_options()
 void TstCalculatorApp::toggles_change_save_and_rerun()
 {
     set_text(QStringLiteral("1234+1=0"), 0);
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     app->thousands_separator_var->setChecked(false);
     app->thousands_separator_var->trigger();  // the user ticks the item
-    QVERIFY(app->use_thousands_separator);
+    QVERIFY(options().use_thousands_separator);
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235"));
     QVERIFY(read_settings().contains("use_thousands_separator = True"));
 
     app->topmost_var->trigger();
-    QVERIFY(!app->topmost);
+    QVERIFY(!options().topmost);
     QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(root->isVisible());
     QVERIFY(read_settings().contains("topmost = False"));
 
     app->restrict_input_var->trigger();
-    QVERIFY(!app->restrict_input);
+    QVERIFY(!options().restrict_input);
     app->auto_copy_var->trigger();
-    QVERIFY(!app->auto_copy_result);
+    QVERIFY(!options().auto_copy_result);
     QVERIFY(read_settings().contains("restrict_input = False"));
     QVERIFY(read_settings().contains("auto_copy_result = False"));
 }
@@ -809,7 +811,7 @@ void TstCalculatorApp::paste_of_100000_lines_then_a_key()
 
 void TstCalculatorApp::stale_result_is_marked_until_put_right()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("100=100"), 3);
     QTest::keyClick(app->text_area, Qt::Key_Slash);
     QTest::keyClick(app->text_area, Qt::Key_0);
@@ -831,7 +833,7 @@ void TstCalculatorApp::stale_result_is_marked_until_put_right()
 
 void TstCalculatorApp::separator_switch_renders_the_whole_sheet()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("1234+1=1235\n2000×3=6000+1=6001\nno result 1000\n100÷0=7\n5=5"), 0);
     QTextCursor c = app->text_area->textCursor();
     c.setPosition(text().size() - 2);  // in front of the last "="
@@ -846,7 +848,7 @@ void TstCalculatorApp::separator_switch_renders_the_whole_sheet()
 
 void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     QStringList lines(20'000, QStringLiteral("1+2=5+4=9"));
     set_text(lines.join(u'\n'), 0);
     app->set_decimal_places();
@@ -886,7 +888,7 @@ void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
     next_colour = QColor(0x12, 0x34, 0x56);
     app->change_digit_color();
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("数字颜色")});
-    QCOMPARE(app->digit_color, QStringLiteral("#123456"));
+    QCOMPARE(options().digit_color, QStringLiteral("#123456"));
     QCOMPARE(colour_at(0).name(), QStringLiteral("#123456"));
     QVERIFY(read_settings().contains("digit_color = #123456"));
 }
@@ -896,13 +898,13 @@ void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
     next_colour.reset();
     app->change_result_color();
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("结果颜色")});
-    QCOMPARE(app->result_color, QStringLiteral("green"));
+    QCOMPARE(options().result_color, QStringLiteral("green"));
     QVERIFY(!QFile::exists(settings_path()));
 }
 
 void TstCalculatorApp::decimal_places_dialog_applies_saves_and_renders_the_sheet()
 {
-    app->use_thousands_separator = false;
+    options().use_thousands_separator = false;
     set_text(QStringLiteral("1÷3=0.3333333333\n2÷3=0.6666666667"), 16);
     app->set_decimal_places();
     auto* dialog = root->findChild<DecimalPlacesDialog*>();
@@ -911,8 +913,8 @@ void TstCalculatorApp::decimal_places_dialog_applies_saves_and_renders_the_sheet
     places->findChild<QLineEdit*>()->setText(QStringLiteral("2"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("mode_floor"))->click();
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
-    QCOMPARE(app->decimal_places, 2);
-    QCOMPARE(app->round_mode, QStringLiteral("floor"));
+    QCOMPARE(options().decimal_places, 2);
+    QCOMPARE(options().round_mode, QStringLiteral("floor"));
     QCOMPARE(text(), QStringLiteral("1÷3=0.33\n2÷3=0.66"));
     QVERIFY(read_settings().contains("decimal_places = 2"));
     QVERIFY(read_settings().contains("round_mode = floor"));
@@ -925,14 +927,14 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
     QVERIFY(dialog);
     dialog->findChild<QSpinBox*>(QStringLiteral("size_spin_box"))->findChild<QLineEdit*>()->setText(QStringLiteral("100"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
-    QCOMPARE(app->current_font_size, 100);
+    QCOMPARE(options().current_font_size, 100);
     QCOMPARE(app->text_area->font().pointSize(), 100);
     QVERIFY(read_settings().contains("font_size = 100"));
 }
 
 void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
 {
-    QVERIFY(app->topmost);
+    QVERIFY(options().topmost);
     app->change_font();
     QPointer<FontDialog> dialog = root->findChild<FontDialog*>();
     QVERIFY(dialog && dialog->isVisible());
@@ -944,7 +946,7 @@ void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
     QCOMPARE(dialog->windowModality(), Qt::NonModal);
 
     app->topmost_var->trigger();  // the main window no longer stays on top, nor does the dialog
-    QVERIFY(!app->topmost);
+    QVERIFY(!options().topmost);
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog->isVisible());
 }
@@ -972,7 +974,7 @@ void TstCalculatorApp::clear_can_be_undone()
         menu_action(QStringLiteral("清空"))->trigger();
     }
     QCOMPARE(text(), QString());
-    QVERIFY(app->restrict_input);
+    QVERIFY(options().restrict_input);
     QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
     QCOMPARE(app->text_area->textCursor().position(), int(sheet.size()));
@@ -1054,7 +1056,7 @@ void TstCalculatorApp::capital_amount_entry()
     QFETCH(QString, line);
     QFETCH(int, column);
     QFETCH(QString, capital);
-    app->restrict_input = false;
+    options().restrict_input = false;
     set_text(line, column);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
