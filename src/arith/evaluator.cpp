@@ -1,8 +1,8 @@
 #include "arith/evaluator.h"
 
-#include "arith/names.h"
-#include "arith/ops.h"
-#include "arith/value.h"
+#include "arith/detail/names.h"
+#include "arith/detail/ops.h"
+#include "arith/detail/value.h"
 
 #include <QVarLengthArray>
 

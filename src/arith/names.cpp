@@ -1,6 +1,6 @@
-#include "arith/names.h"
+#include "arith/detail/names.h"
 
-#include "arith/ops.h"
+#include "arith/detail/ops.h"
 
 #include <mpfr.h>
 

@@ -1,4 +1,4 @@
-#include "arith/ops.h"
+#include "arith/detail/ops.h"
 
 #include <cmath>
 #include <limits>

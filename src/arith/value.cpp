@@ -1,4 +1,4 @@
-#include "arith/value.h"
+#include "arith/detail/value.h"
 
 #include <mpfr.h>
 

@@ -1,5 +1,5 @@
 #include "arith/evaluator.h"
-#include "arith/names.h"
+#include "arith/detail/names.h"
 
 #include <QStringList>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 // The fixed table of named constants and functions an expression may use.
 
-#include "arith/value.h"
+#include "arith/detail/value.h"
 
 #include <optional>
 #include <span>
