@@ -2,6 +2,7 @@
 
 // The fixed table of named constants and functions an expression may use.
 
+#include "arith/detail/library_only.h"
 #include "arith/detail/value.h"
 
 #include <optional>

@@ -5,6 +5,7 @@
 // (zero divisor, domain error, an integer beyond the doubles where a double is
 // needed, an integer that would exceed MAX_INTEGER_BITS, an exhausted budget).
 
+#include "arith/detail/library_only.h"
 #include "arith/detail/value.h"
 
 #include <optional>

@@ -4,6 +4,8 @@
 // Internal to the arithmetic library; GMP stays out of the headers that
 // other subsystems include.
 
+#include "arith/detail/library_only.h"
+
 #include <gmpxx.h>
 
 #include <cstddef>
