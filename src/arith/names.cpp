@@ -336,18 +336,6 @@ mpz_class power_of_ten(unsigned long exponent)
     return r;
 }
 
-// num / den rounded to an integer, ties to even; den > 0.
-mpz_class divide_half_even(const mpz_class& num, const mpz_class& den)
-{
-    mpz_class q, r;
-    mpz_fdiv_qr(q.get_mpz_t(), r.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
-    r *= 2;
-    const int half = cmp(r, den);
-    if (half > 0 || (half == 0 && mpz_odd_p(q.get_mpz_t())))
-        ++q;
-    return q;
-}
-
 Outcome round_integer(const Value& x, const Value& places, WorkBudget& budget)
 {
     if (places.sign() >= 0 || x.sign() == 0)

@@ -126,16 +126,21 @@ std::optional<double> integer_quotient(const Value& a, const Value& b)
     // straight from the exact operands avoids a double rounding.
     mpz_class n = abs(num);
     mpz_mul_2exp(n.get_mpz_t(), n.get_mpz_t(), DOUBLE_SUBNORMAL_SHIFT);
-    const mpz_class d = abs(den);
-    mpz_class quotient, rest;
-    mpz_tdiv_qr(quotient.get_mpz_t(), rest.get_mpz_t(), n.get_mpz_t(), d.get_mpz_t());
-    rest *= 2;
-    const int half = cmp(rest, d);
-    if (half > 0 || (half == 0 && mpz_odd_p(quotient.get_mpz_t())))
-        ++quotient;
+    const mpz_class quotient = divide_half_even(n, abs(den));
     // The exact quotient is below 2^-1022, so quotient <= 2^52, so the conversion and the scaling are exact.
     const double magnitude_value = std::ldexp(mpz_get_d(quotient.get_mpz_t()), -DOUBLE_SUBNORMAL_SHIFT);
     return negative ? -magnitude_value : magnitude_value;
+}
+
+mpz_class divide_half_even(const mpz_class& num, const mpz_class& den)
+{
+    mpz_class q, r;
+    mpz_fdiv_qr(q.get_mpz_t(), r.get_mpz_t(), num.get_mpz_t(), den.get_mpz_t());
+    r *= 2;
+    const int half = cmp(r, den);
+    if (half > 0 || (half == 0 && mpz_odd_p(q.get_mpz_t())))
+        ++q;
+    return q;
 }
 
 Value integer_from_double(double d)

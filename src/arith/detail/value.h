@@ -111,6 +111,9 @@ private:
 // A zero quotient is -0.0 when exactly one operand is negative.
 [[nodiscard]] std::optional<double> integer_quotient(const Value& a, const Value& b);
 
+// num / den rounded to an integer, ties to even; den > 0.
+[[nodiscard]] mpz_class divide_half_even(const mpz_class& num, const mpz_class& den);
+
 // The exact integer a double holds; the double must be finite and integral.
 [[nodiscard]] Value integer_from_double(double d);
 
