@@ -3,6 +3,7 @@
 #include "arith/detail/names.h"
 #include "arith/detail/ops.h"
 #include "arith/detail/value.h"
+#include "arith/detail/work_cost.h"
 
 #include <QVarLengthArray>
 

@@ -7,6 +7,7 @@
 
 #include "arith/detail/library_only.h"
 #include "arith/detail/value.h"
+#include "arith/detail/work_cost.h"
 
 #include <optional>
 

@@ -19,32 +19,6 @@ namespace quillix::arith {
 // the work is done, so a hostile text never makes GMP allocate gigabytes.
 inline constexpr std::size_t MAX_INTEGER_BITS = 1'000'000;
 
-// Deterministic bound on the big-integer work of one evaluation, in units of
-// roughly a nanosecond of GMP work (bits touched, weighted by the operation).
-// Small (int64) arithmetic is free.
-class WorkBudget {
-public:
-    explicit WorkBudget(std::int64_t units = DEFAULT_UNITS) : remaining_(units) {}
-
-    // Takes `units` from the budget; false once it is exhausted.
-    [[nodiscard]] bool charge(std::uint64_t units)
-    {
-        if (units > static_cast<std::uint64_t>(remaining_)) {
-            remaining_ = 0;
-            return false;
-        }
-        remaining_ -= static_cast<std::int64_t>(units);
-        return true;
-    }
-    [[nodiscard]] std::int64_t remaining() const { return remaining_; }
-
-    // About 40 ms of GMP work on this class of machine.
-    static constexpr std::int64_t DEFAULT_UNITS = 40'000'000;
-
-private:
-    std::int64_t remaining_;
-};
-
 // An exact integer or a double. Integers that fit in int64 are kept inline;
 // `Kind::BigInt` always means the value does not fit in int64.
 class Value {
