@@ -26,8 +26,6 @@ constexpr int MAX_PAREN_DEPTH = 200;
 // Signs and powers recurse; beyond this the text gives no result instead of
 // exhausting the stack.
 constexpr int MAX_NESTING = 1000;
-// GMP reads long decimal literals at about 30 ns a digit.
-constexpr std::size_t LITERAL_COST_PER_DIGIT = 30;
 constexpr char16_t MULTIPLICATION_SIGN = u'\u00D7';
 constexpr char16_t DIVISION_SIGN = u'\u00F7';
 
@@ -220,7 +218,7 @@ std::optional<Value> parse_integer(const char* begin, const char* end, WorkBudge
     // (digits - 1) * log2(10) bits at least: refuse before GMP parses it.
     if (static_cast<double>(digits - 1) * 3.321928094887362 > static_cast<double>(arith::MAX_INTEGER_BITS))
         return std::nullopt;
-    if (!budget.charge(LITERAL_COST_PER_DIGIT * digits))
+    if (!budget.charge(arith::LITERAL_COST_PER_DIGIT * digits))
         return std::nullopt;
     mpz_class z;
     const std::string copy(begin, end);

@@ -5,7 +5,6 @@
 #include <mpfr.h>
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -29,12 +28,6 @@ constexpr double LN2 = std::numbers::ln2;
 constexpr double RADIANS_TO_DEGREES = 180.0 / std::numbers::pi;
 constexpr double DEGREES_TO_RADIANS = std::numbers::pi / 180.0;
 
-// Work is charged in the units of the operators (a multiplication costs
-// about two per bit of its result); the factors below are fitted to GMP's
-// timings. mpz_fac_ui costs a few multiplications' worth.
-constexpr std::uint64_t FACTORIAL_COST_FACTOR = 4;
-constexpr std::uint64_t DIVISION_COST_FACTOR = 4;
-
 // n! has more than MAX_INTEGER_BITS bits from n = 68,000 on; anything past this
 // bound is refused before lgamma is even asked.
 constexpr std::int64_t FACTORIAL_ARGUMENT_LIMIT = 200'000;
@@ -55,9 +48,6 @@ constexpr std::int64_t ROUND_DIGITS_MIN = -308;
 // ldexp takes an int; any exponent beyond this overflows or underflows every
 // nonzero finite double, so a larger one can be clamped without changing the result.
 constexpr std::int64_t LDEXP_EXPONENT_LIMIT = 4'000;
-
-// Big-integer work below this size is too cheap to charge, as in the operators.
-constexpr std::size_t FREE_BITS = 64;
 
 bool is_nan(const Value& v) { return v.is_real() && std::isnan(v.real()); }
 
@@ -348,7 +338,7 @@ Outcome round_integer(const Value& x, const Value& places, WorkBudget& budget)
         return Value::integer(0);
     const auto exponent = static_cast<unsigned long>(-places.small());
     const std::size_t bits = x.bit_length();
-    if (bits > FREE_BITS && !budget.charge(DIVISION_COST_FACTOR * bits))
+    if (bits > FREE_BITS && !budget.charge(DIVISION_UNITS_PER_DIVIDEND_BIT * bits))
         return std::nullopt;
     const mpz_class unit = power_of_ten(exponent);
     mpz_class r = divide_half_even(x.to_mpz(), unit) * unit;
@@ -450,36 +440,6 @@ bool all_integers(Args args)
     return std::all_of(args.begin(), args.end(), [](const Value& v) { return v.is_integer(); });
 }
 
-// Units per bit of a GMP routine whose cost per bit grows with the size:
-// about one below a few thousand bits, `step` more for each doubling beyond.
-std::uint64_t growing_units_per_bit(std::size_t bits, std::uint64_t step, int free_width)
-{
-    const auto width = static_cast<int>(std::bit_width(bits));
-    return 1 + (width > free_width ? step * static_cast<std::uint64_t>(width - free_width) : 0);
-}
-
-// A gcd or modular inverse: one division brings the larger operand down to
-// the size of the smaller, then a subquadratic algorithm (about 40 units per
-// bit at a million bits).
-std::uint64_t gcd_units(std::size_t larger_bits, std::size_t smaller_bits)
-{
-    if (larger_bits <= FREE_BITS)
-        return 0;
-    return DIVISION_COST_FACTOR * larger_bits + smaller_bits * growing_units_per_bit(smaller_bits, 4, 10);
-}
-
-// One modular multiplication step of mpz_powm: quadratic up to a few
-// thousand bits (a few units for a one-limb modulus), then about one unit per
-// bit and slowly more (seven units per bit at a million bits).
-std::uint64_t modular_step_units(std::size_t modulus_bits)
-{
-    constexpr std::uint64_t QUADRATIC_LIMIT = 4096;
-    const std::uint64_t bits = modulus_bits;
-    if (bits <= QUADRATIC_LIMIT)
-        return std::max<std::uint64_t>(4, bits * bits / QUADRATIC_LIMIT);
-    return bits * growing_units_per_bit(modulus_bits, 1, 14);
-}
-
 Outcome modular_pow(Args args, WorkBudget& budget)
 {
     if (!all_integers(args))
@@ -492,7 +452,7 @@ Outcome modular_pow(Args args, WorkBudget& budget)
         return Value::integer(0);
 
     const Value& exponent_value = args[1];
-    std::uint64_t units = args[0].bit_length() > FREE_BITS ? DIVISION_COST_FACTOR * args[0].bit_length() : 0;
+    std::uint64_t units = args[0].bit_length() > FREE_BITS ? DIVISION_UNITS_PER_DIVIDEND_BIT * args[0].bit_length() : 0;
     units += static_cast<std::uint64_t>(std::max<std::size_t>(exponent_value.bit_length(), 1))
              * modular_step_units(modulus_value.bit_length());
     if (exponent_value.sign() < 0)
@@ -572,13 +532,12 @@ mpz_class binomial(const mpz_class& n, unsigned long k)
     return r;
 }
 
-// Units per bit of result of binomial(n, k): the sieve costs a few, the
-// running product more as k grows (about 24 at k = 100,000).
+// Units per bit of result of binomial(n, k), by the algorithm binomial() takes.
 std::uint64_t binomial_cost_factor(const mpz_class& n, unsigned long k)
 {
     if (binomial_by_sieve(n, k))
-        return 6;
-    return 4 * growing_units_per_bit(k, 1, 12);
+        return BINOMIAL_SIEVE_COST_FACTOR;
+    return binomial_product_cost_factor(k);
 }
 
 Outcome factorial_of(const Value& n, WorkBudget& budget)
@@ -649,7 +608,7 @@ Outcome perm_fn(Args args, WorkBudget& budget)
     // n! / (n-k)! = C(n, k) * k!, both of which GMP computes quickly.
     const mpz_class complement = n - k;
     const unsigned long smaller = complement < k ? mpz_get_ui(complement.get_mpz_t()) : count;
-    const std::uint64_t cost_factor = binomial_cost_factor(n, smaller) + FACTORIAL_COST_FACTOR + 2;
+    const std::uint64_t cost_factor = binomial_cost_factor(n, smaller) + FACTORIAL_COST_FACTOR + MULTIPLY_COST_FACTOR;
     if (!admit_predicted(predicted, cost_factor, budget))
         return std::nullopt;
     mpz_class factorial;
@@ -663,7 +622,7 @@ Outcome isqrt_fn(Args args, WorkBudget& budget)
     if (!n.is_integer() || n.sign() < 0)
         return std::nullopt;
     const std::size_t bits = n.bit_length();
-    if (bits > FREE_BITS && !admit_integer_work(bits / 2 + 1, 2 * bits, budget))
+    if (bits > FREE_BITS && !admit_integer_work(bits / 2 + 1, ISQRT_COST_FACTOR * bits, budget))
         return std::nullopt;
     mpz_class r;
     mpz_sqrt(r.get_mpz_t(), n.to_mpz().get_mpz_t());
@@ -705,7 +664,8 @@ Outcome lcm_fn(Args args, WorkBudget& budget)
         mpz_divexact(r.get_mpz_t(), r.get_mpz_t(), g.get_mpz_t());
         // The product of r / g and a has this many bits, or one fewer.
         const std::size_t product_bits = mpz_sizeinbase(r.get_mpz_t(), 2) + mpz_sizeinbase(a.get_mpz_t(), 2);
-        if (product_bits > FREE_BITS && !admit_integer_work(product_bits - 1, product_bits, budget))
+        if (product_bits > FREE_BITS
+            && !admit_integer_work(product_bits - 1, (MULTIPLY_COST_FACTOR - 1) * product_bits, budget))
             return std::nullopt;
         r *= a;
     }

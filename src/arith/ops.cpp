@@ -7,13 +7,6 @@ namespace quillix::arith {
 
 namespace {
 
-// Budget units per bit, measured so that one unit is about a nanosecond of
-// GMP work here: a product costs about two passes over its bits, a power
-// five, and a division sixteen per bit of its quotient.
-constexpr std::uint64_t MULTIPLY_COST_FACTOR = 2;
-constexpr std::uint64_t POWER_COST_FACTOR = 5;
-constexpr std::uint64_t DIVISION_COST_FACTOR = 16;
-
 bool both_small(const Value& a, const Value& b) { return a.is_small() && b.is_small(); }
 
 // The operands of a mixed operation as doubles; nullopt when an integer has none.
@@ -130,7 +123,7 @@ std::optional<Value> integer_floor_divmod(const Value& a, const Value& b, DivPar
     const std::size_t a_bits = a.bit_length();
     const std::size_t b_bits = b.bit_length();
     const std::size_t quotient_bits = a_bits > b_bits ? a_bits - b_bits + 1 : 1;
-    if (!budget.charge(a_bits + b_bits + DIVISION_COST_FACTOR * quotient_bits))
+    if (!budget.charge(a_bits + b_bits + DIVISION_UNITS_PER_QUOTIENT_BIT * quotient_bits))
         return std::nullopt;
     mpz_class q, r;
     mpz_fdiv_qr(q.get_mpz_t(), r.get_mpz_t(), a.to_mpz().get_mpz_t(), b.to_mpz().get_mpz_t());
