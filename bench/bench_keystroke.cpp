@@ -12,10 +12,12 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest>
@@ -94,6 +96,39 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// A window and its text area, shown, holding `lines` lines of the sample
+// document, with the cursor in front of the first "=" of the middle line
+// (rounded down to one of the first sample's, so every size edits the same
+// chain) and that line on screen.
+template <typename Editor>
+QTextBlock place_cursor_in_middle_chain(Editor* editor)
+{
+    const int middle = editor->document()->blockCount() / 2;
+    const QTextBlock line = editor->document()->findBlockByNumber(middle - middle % 4);
+    QTextCursor cursor(line);
+    cursor.setPosition(line.position() + static_cast<int>(line.text().indexOf(u'=')));
+    editor->setTextCursor(cursor);
+    editor->ensureCursorVisible();
+    return line;
+}
+
+// Types a digit and removes it with BackSpace, in turn, timing each key from
+// press to repaint; the document keeps its size.
+template <typename Editor>
+void time_typing(benchmark::State& state, Editor* editor, PaintWatcher& watcher)
+{
+    bool typed = false;
+    for (auto _ : state) {
+        QTest::keyClick(editor, typed ? Qt::Key_Backspace : Qt::Key_7);
+        typed = !typed;
+        if (!watcher.wait_for_paint()) {
+            state.SkipWithError("no repaint followed the keystroke");
+            break;
+        }
+    }
+    state.counters["lines"] = static_cast<double>(editor->document()->blockCount());
+}
+
 // One iteration is one key press and release: a digit typed in front of the
 // middle line's first "=", then its removal with BackSpace, in turn, so the
 // document keeps its size. Both releases run a pass that rewrites the chain.
@@ -109,16 +144,8 @@ void BM_Keystroke(benchmark::State& state)
         return;
     }
     PaintWatcher watcher(text_area->viewport());
-
-    // The middle line, rounded down to one of the first sample's, so every
-    // size edits the same chain.
-    const int middle = text_area->document()->blockCount() / 2;
-    const QTextBlock line = text_area->document()->findBlockByNumber(middle - middle % 4);
+    const QTextBlock line = place_cursor_in_middle_chain(text_area);
     const QString chain = line.text();
-    QTextCursor cursor(line);
-    cursor.setPosition(line.position() + static_cast<int>(chain.indexOf(u'=')));
-    text_area->setTextCursor(cursor);
-    text_area->ensureCursorVisible();
 
     // The first pass colours the whole text that arrived without one; that
     // happens once per document and is not what a keystroke costs, so it is
@@ -149,17 +176,40 @@ void BM_Keystroke(benchmark::State& state)
         state.SkipWithError("the typed digit did not recompute the chain");
         return;
     }
+    time_typing(state, text_area, watcher);
+}
 
-    bool typed = false;
-    for (auto _ : state) {
-        QTest::keyClick(text_area, typed ? Qt::Key_Backspace : Qt::Key_7);
-        typed = !typed;
-        if (!watcher.wait_for_paint()) {
-            state.SkipWithError("no repaint followed the keystroke");
-            break;
-        }
+// The same document, keys and paint wait on a bare editor configured like the
+// calculator's text area (wrap anywhere, no undo, no scroll bars, the same
+// font and frame): what the toolkit alone costs a keystroke.
+void BM_KeystrokeBare(benchmark::State& state)
+{
+    QWidget root;
+    root.resize(600, 400);
+    auto* frame_layout = new QVBoxLayout(&root);
+    frame_layout->setContentsMargins(5, 5, 5, 5);
+    root.setFont(QFont(QStringLiteral("Arial"), 20));
+    auto* editor = new QPlainTextEdit(&root);
+    frame_layout->addWidget(editor);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setWordWrapMode(QTextOption::WrapAnywhere);
+    editor->setUndoRedoEnabled(false);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setPlainText(document_text(static_cast<int>(state.range(0))));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
     }
-    state.counters["lines"] = static_cast<double>(text_area->document()->blockCount());
+    editor->setFocus();
+    PaintWatcher watcher(editor->viewport());
+    place_cursor_in_middle_chain(editor);
+    QTest::keyClick(editor, Qt::Key_7);
+    watcher.wait_for_paint();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    watcher.wait_for_paint();
+    time_typing(state, editor, watcher);
 }
 
 // One iteration is one switch of the thousands separators from the menu,
@@ -437,6 +487,15 @@ void BM_PasteBare_OneLongLine(benchmark::State& state)
 constexpr int REPETITIONS = 9;
 
 BENCHMARK(BM_Keystroke)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_KeystrokeBare)
     ->Arg(100)
     ->Arg(10'000)
     ->Arg(100'000)
