@@ -15,6 +15,7 @@ QUILLIX_DEB_PACKAGES=(
   libmpfr-dev
   libbenchmark-dev
   python3
+  librsvg2-bin
 )
 
 quillix_missing_packages() {

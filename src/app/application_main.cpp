@@ -3,6 +3,7 @@
 #include "app/calculator_app.h"
 #include "app/termination_signals.h"
 #include "ui/toolkit_translations.h"
+#include "ui/window_icon.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -13,6 +14,8 @@ namespace quillix {
 int run_quillix(QApplication& application, const std::function<void(CalculatorApp&)>& started)
 {
     install_toolkit_translations(application, QLocale());
+    // Lets the desktop tie the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(APP_ID);
     QWidget window;
     CalculatorApp calculator(&window);
     // A signal closes the window as its close button does: settings saved.

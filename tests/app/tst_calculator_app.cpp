@@ -7,6 +7,7 @@
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/text_area.h"
+#include "ui/window_icon.h"
 #include "calculator_app_access.h"
 #include "modal_guard.h"
 
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,6 +28,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace quillix;
 
@@ -38,6 +41,8 @@ private slots:
     void cleanup();
 
     void window_has_title_size_and_defaults();
+    void window_icon_data();
+    void window_icon();
     void typing_writes_results_behind_equals();
     void editing_recomputes_the_chain();
     void typed_digits_are_grouped();
@@ -194,6 +199,7 @@ private:
     }
 
     QTemporaryDir home_;
+    std::optional<QTemporaryDir> working_dir_;
     std::unique_ptr<QWidget> root;
     std::unique_ptr<CalculatorApp> app;
     QList<MessageBoxRequest> messages;
@@ -207,8 +213,12 @@ void TstCalculatorApp::initTestCase()
     qputenv("HOME", home_.path().toLocal8Bit());
 }
 
+// Each test starts in a working directory of its own, without Calc.dat.
 void TstCalculatorApp::init()
 {
+    working_dir_.emplace();
+    QVERIFY(working_dir_->isValid());
+    QVERIFY(QDir::setCurrent(working_dir_->path()));
     QFile::remove(settings_path());
     // A window the last test dropped without closing left its recovery file.
     cleanup();
@@ -236,6 +246,31 @@ void TstCalculatorApp::window_has_title_size_and_defaults()
     QCOMPARE(app->text_area->font().pointSize(), 20);
     QCOMPARE(app->CONFIG_FILE, QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")));
     QVERIFY(!app->is_updating);
+}
+
+void TstCalculatorApp::window_icon_data()
+{
+    QTest::addColumn<bool>("calc_dat");
+
+    QTest::newRow("Calc.dat in the working directory") << true;
+    QTest::newRow("no Calc.dat: Quillix's own icon") << false;
+}
+
+void TstCalculatorApp::window_icon()
+{
+    QFETCH(bool, calc_dat);
+
+    if (calc_dat) {
+        QImage image(48, 48, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(QStringLiteral("Calc.dat"), "PNG"));
+    }
+    start_app();
+
+    const QList<QSize> expected =
+        calc_dat ? QList<QSize>{QSize(48, 48)} : application_icon().availableSizes();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(root->windowIcon().availableSizes(), expected);
 }
 
 void TstCalculatorApp::typing_writes_results_behind_equals()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,8 @@ private slots:
 
     void window_icon_loads_by_content_data();
     void window_icon_loads_by_content();
+    void application_icon_prefers_the_theme();
+    void application_icon_is_built_in_without_a_theme();
 
     void families_sorted_by_code_point_data();
     void families_sorted_by_code_point();
@@ -193,7 +196,9 @@ private:
     std::unique_ptr<QWidget> main_window_;
 };
 
-// A fresh working directory without icon or image files, and a shown main
+// A fresh working directory without icon or image files; the icon theme of
+// a desktop without one of its own, looked up only in a folder inside it
+// that holds nothing until a test writes a theme there; and a shown main
 // window; deleting the previous one takes its dialogs with it.
 void TestDialogs::init()
 {
@@ -201,6 +206,8 @@ void TestDialogs::init()
     working_dir_.emplace();
     QVERIFY(working_dir_->isValid());
     QVERIFY(QDir::setCurrent(working_dir_->path()));
+    QIcon::setThemeSearchPaths({working_dir_->filePath(u"icons"_s)});
+    QIcon::setThemeName(u"hicolor"_s);
     main_window_ = std::make_unique<QWidget>();
     main_window_->resize(300, 200);
     main_window_->show();
@@ -359,7 +366,7 @@ void TestDialogs::spin_box_arrows_stop_at_range_ends()
 void TestDialogs::window_icon_loads_by_content_data()
 {
     QTest::addColumn<QByteArray>("bytes");  // null: no file
-    QTest::addColumn<QList<QSize>>("sizes");  // empty: the icon is not set
+    QTest::addColumn<QList<QSize>>("sizes");  // empty: Quillix's own icon
 
     const QByteArray icon_16 = image_bytes(QSize(16, 16), "ICO");
     const QByteArray icon_32 = image_bytes(QSize(32, 32), "ICO");
@@ -367,9 +374,9 @@ void TestDialogs::window_icon_loads_by_content_data()
         << joined_icon_files({icon_16, icon_32}) << QList<QSize>{QSize(16, 16), QSize(32, 32)};
     QTest::newRow("ICO file") << icon_32 << QList<QSize>{QSize(32, 32)};
     QTest::newRow("PNG file") << image_bytes(QSize(48, 48), "PNG") << QList<QSize>{QSize(48, 48)};
-    QTest::newRow("garbage ignored") << QByteArray("\x00\x00\x01\x00 not really an icon", 24) << QList<QSize>{};
-    QTest::newRow("empty file ignored") << QByteArray("") << QList<QSize>{};
-    QTest::newRow("missing file ignored") << QByteArray() << QList<QSize>{};
+    QTest::newRow("garbage gives own icon") << QByteArray("\x00\x00\x01\x00 not really an icon", 24) << QList<QSize>{};
+    QTest::newRow("empty file gives own icon") << QByteArray("") << QList<QSize>{};
+    QTest::newRow("missing file gives own icon") << QByteArray() << QList<QSize>{};
 }
 
 void TestDialogs::window_icon_loads_by_content()
@@ -382,9 +389,34 @@ void TestDialogs::window_icon_loads_by_content()
 
     QWidget window;
     quillix::set_window_icon_from_file(&window);
-    QCOMPARE(window.testAttribute(Qt::WA_SetWindowIcon), !sizes.isEmpty());
-    if (!sizes.isEmpty())
-        QCOMPARE(window.windowIcon().availableSizes(), sizes);
+    QVERIFY(window.testAttribute(Qt::WA_SetWindowIcon));
+    const QList<QSize> expected = sizes.isEmpty() ? quillix::application_icon().availableSizes() : sizes;
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(window.windowIcon().availableSizes(), expected);
+}
+
+// A desktop started from the menu has no Calc.dat, but the icon the package
+// put in the theme; its own pixels must show, not the built-in copy's.
+void TestDialogs::application_icon_prefers_the_theme()
+{
+    const QDir theme(working_dir_->filePath(u"icons/hicolor"_s));
+    QVERIFY(theme.mkpath(u"48x48/apps"_s));
+    write_file(theme.filePath(u"index.theme"_s),
+               "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    write_image(theme.filePath(u"48x48/apps/"_s + quillix::APP_ID + u".png"_s), QSize(48, 48), "PNG");
+
+    const QIcon icon = quillix::application_icon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(48, 48)});
+    QCOMPARE(icon.pixmap(QSize(48, 48)).toImage().pixelColor(24, 24), QColor(Qt::red));
+}
+
+// The copy compiled in serves both a window's title bar and a task
+// switcher's large tiles.
+void TestDialogs::application_icon_is_built_in_without_a_theme()
+{
+    const QList<QSize> sizes = quillix::application_icon().availableSizes();
+    QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(256, 256)));
 }
 
 void TestDialogs::families_sorted_by_code_point_data()
