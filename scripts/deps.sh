@@ -16,6 +16,9 @@ QUILLIX_DEB_PACKAGES=(
   libbenchmark-dev
   python3
   librsvg2-bin
+  desktop-file-utils
+  appstream
+  man-db
 )
 
 quillix_missing_packages() {
