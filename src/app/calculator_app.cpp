@@ -707,12 +707,25 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
 
     const bool changed = pass.line != line;
     if (changed) {
-        // A selection survives the pass; a bare cursor goes where the pass puts it.
-        write_block_text(*text_area, block, line, pass.line);
-        if (!cursor.hasSelection()) {
-            cursor.setPosition(block.position() + pass.cursor);
-            text_area->setTextCursor(cursor);
+        // One edit block for the write and the cursor: the line is laid out
+        // once, at its end, and no cursor move measures a line about to change.
+        QTextCursor batch(text_area->document());
+        batch.beginEditBlock();
+        if (cursor.hasSelection()) {
+            write_block_text(*text_area, block, line, pass.line, SelectionAfterWrite::Keep);
+        } else {
+            // A bare cursor goes where the pass puts it. Writes behind it
+            // leave it in place, the usual case, and setting it again would
+            // only measure the line for nothing.
+            write_block_text(*text_area, block, line, pass.line, SelectionAfterWrite::LeaveToCaller);
+            if (text_area->textCursor().position() != block.position() + pass.cursor) {
+                cursor.setPosition(block.position() + pass.cursor);
+                text_area->setTextCursor(cursor);
+            }
         }
+        color_tagger_->mark_changed(block.position(), block.position() + int(pass.line.size()));
+        apply_color_tags();
+        batch.endEditBlock();
     } else if (pass.cursor != column && !cursor.hasSelection()) {
         cursor.setPosition(block.position() + pass.cursor);
         text_area->setTextCursor(cursor);

@@ -10,7 +10,8 @@
 
 namespace quillix {
 
-void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QString& old_line, const QString& line)
+void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QString& old_line, const QString& line,
+                      SelectionAfterWrite selection)
 {
     qsizetype prefix = 0;
     const qsizetype shorter = std::min(old_line.size(), line.size());
@@ -26,7 +27,8 @@ void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QStri
     const int line_start = block.position();
     const int line_end = line_start + static_cast<int>(old_line.size());
     auto on_line = [&](int position) { return position >= line_start && position <= line_end; };
-    const bool touches_cursor = on_line(cursor.anchor()) || on_line(cursor.position());
+    const bool touches_cursor =
+        selection == SelectionAfterWrite::Keep && (on_line(cursor.anchor()) || on_line(cursor.position()));
     auto mapped = [&](int position) {
         if (!on_line(position))
             return position < line_start ? position : position + static_cast<int>(line.size() - old_line.size());

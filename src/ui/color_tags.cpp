@@ -23,6 +23,10 @@ namespace {
 constexpr int MAX_LINES_PER_CALL = 2000;
 constexpr int MAX_CHARACTERS_PER_CALL = 25'000;
 
+// Past this many wrapped rows a line's layout is dropped before its format
+// writes rather than walked once per write.
+constexpr int MAX_ROWS_KEPT_LAID_OUT = 32;
+
 // Lines longer than this are shown in the plain format. Qt lays out a line
 // again on every edit, once per run of one format: a megabyte of "1+1+…"
 // coloured took seconds a key where the plain line takes a fraction of
@@ -279,6 +283,11 @@ void ColorTagger::set_result_format(const ResultFormat& format)
     mark_all_dirty();
 }
 
+void ColorTagger::mark_changed(int first, int last)
+{
+    mark_dirty(first, last);
+}
+
 void ColorTagger::recolor_all()
 {
     mark_all_dirty();
@@ -496,8 +505,10 @@ void ColorTagger::recolor_lines(int first_position, int last_position)
         // Each write drops the line's layout, and dropping it walks every
         // wrapped row the layout still holds: for one very long line that
         // made the writes quadratic (a megabyte of "1+1+…" took most of a
-        // minute). The line is laid out afresh after the writes anyway.
-        if (writes.size() != before && block.layout())
+        // minute). The line is laid out afresh after the writes anyway. A
+        // line of a few rows keeps its layout: without one the editor cannot
+        // tell that the line kept its height and repaints the whole view.
+        if (writes.size() != before && block.layout() && block.layout()->lineCount() > MAX_ROWS_KEPT_LAID_OUT)
             block.layout()->clearLayout();
         if (block == last_block)
             break;

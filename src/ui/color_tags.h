@@ -84,6 +84,11 @@ public:
     // Recolours every line, as after a change of colours.
     void recolor_all();
 
+    // Counts the lines holding `first` to `last` as changed now, for a change
+    // the document reports only later (made inside an edit block), so that it
+    // can be coloured within the same block and the line laid out once.
+    void mark_changed(int first, int last);
+
     // New colours take effect at the next apply_color_tags, which then
     // recolours the whole text.
     void set_colors(const TagColors& colors);

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QTextDocument>
 #include <QPalette>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -23,11 +25,46 @@ bool highlighted_text_is_unset(const QPalette& palette)
     });
 }
 
+// Qt's layout for plain text takes a change of `removed` characters
+// replaced by `added` ones to reach `removed + added` characters past its
+// start. A change that rewrites the end of a line (a result behind its "=",
+// the colours of a chain) then seems to reach into the next line, and the
+// layout repaints the whole view instead of the one line: every key on a
+// chain cost a repaint of every row on screen. Within one line, with no line
+// added or removed, the changed characters are exactly the `added` ones.
+class LineExactLayout : public QPlainTextDocumentLayout {
+public:
+    explicit LineExactLayout(QTextDocument* document)
+        : QPlainTextDocumentLayout(document), block_count_(document->blockCount())
+    {
+    }
+
+protected:
+    void documentChanged(int from, int removed, int added) override
+    {
+        const QTextDocument* doc = document();
+        const int block_count = doc->blockCount();
+        const bool same_lines = block_count == block_count_;
+        block_count_ = block_count;
+        if (same_lines && added > 0 && doc->findBlock(from) == doc->findBlock(from + added - 1)) {
+            QPlainTextDocumentLayout::documentChanged(from, 0, added);
+            return;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+private:
+    int block_count_;
+};
+
 }  // namespace
 
 TextArea::TextArea(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    auto* text = new QTextDocument(this);
+    text->setDocumentLayout(new LineExactLayout(text));
+    setDocument(text);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAnywhere);
     setUndoRedoEnabled(false);
