@@ -1,6 +1,7 @@
 #include "app/recovery_file.h"
 
-#include "app/settings_file.h"
+#include "app/atomic_file.h"
+#include "app/base64_text.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,12 @@
 #include "app/settings_file.h"
 
-#include <QDir>
+#include "app/atomic_file.h"
+#include "app/base64_text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -412,77 +413,7 @@ QByteArray encode_settings(const AppOptions& options, const QString& text, QStri
     return {};
 }
 
-QString with_path(const QString& error, const QString& path)
-{
-    const QString native = QDir::toNativeSeparators(path);
-    if (error.contains(native) || error.contains(path))
-        return error;
-    return QStringLiteral("%1 (%2)").arg(error, native);
-}
-
 }  // namespace
-
-std::optional<QByteArray> decode_base64(QStringView text)
-{
-    auto sextet = [](char16_t c) -> int {
-        if (c >= u'A' && c <= u'Z')
-            return c - u'A';
-        if (c >= u'a' && c <= u'z')
-            return c - u'a' + 26;
-        if (c >= u'0' && c <= u'9')
-            return c - u'0' + 52;
-        if (c == u'+')
-            return 62;
-        if (c == u'/')
-            return 63;
-        return -1;
-    };
-    // Checked first: the padding may end decoding before the text does.
-    for (const QChar ch : text) {
-        if (ch.unicode() > 0x7f)
-            return std::nullopt;
-    }
-    QByteArray bytes;
-    bytes.reserve(text.size() / 4 * 3 + 3);
-    int quad_pos = 0;
-    int pads = 0;
-    unsigned left = 0;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u'=') {
-            // Padding only counts after two or three characters of a group;
-            // once the group is complete the data ends.
-            if (quad_pos >= 2 && quad_pos + ++pads >= 4)
-                return bytes;
-            continue;
-        }
-        const int v = sextet(c);
-        if (v < 0)
-            continue;
-        pads = 0;
-        switch (quad_pos) {
-        case 0:
-            left = unsigned(v);
-            break;
-        case 1:
-            bytes.append(char((left << 2) | (unsigned(v) >> 4)));
-            left = unsigned(v) & 0x0f;
-            break;
-        case 2:
-            bytes.append(char((left << 4) | (unsigned(v) >> 2)));
-            left = unsigned(v) & 0x03;
-            break;
-        case 3:
-            bytes.append(char((left << 6) | unsigned(v)));
-            left = 0;
-            break;
-        }
-        quad_pos = (quad_pos + 1) % 4;
-    }
-    if (quad_pos != 0)
-        return std::nullopt;
-    return bytes;
-}
 
 LoadOutcome read_settings_file(const QString& path, AppOptions& options)
 {
@@ -534,32 +465,6 @@ QByteArray settings_file_bytes(const AppOptions& options, const QString& text)
 {
     QString error;
     return encode_settings(options, text, error);
-}
-
-std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes)
-{
-    // QSaveFile writes a temporary file beside the target, syncs it and
-    // renames it over the old one on commit, so a failure at any point leaves
-    // the old file. Unbuffered: in Qt 6.4 a write error met while commit()
-    // flushes Qt's own buffer (a full disk) is lost and commit() renames the
-    // truncated file into place; written directly, every error reaches
-    // write() and stops commit().
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return with_path(file.errorString(), path);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            const QString write_error = file.errorString();
-            file.cancelWriting();
-            file.commit();  // discards the temporary file
-            return with_path(write_error, path);
-        }
-        done += written;
-    }
-    if (!file.commit())
-        return with_path(file.errorString(), path);
-    return std::nullopt;
 }
 
 std::optional<QString> write_settings_file(const QString& path, const AppOptions& options, const QString& text)

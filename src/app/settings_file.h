@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -45,17 +44,6 @@ struct LoadOutcome {
 // it was. Gives nullopt on success, else the description of the failure.
 [[nodiscard]] std::optional<QString> write_settings_file(const QString& path, const AppOptions& options,
                                                          const QString& text);
-
-// Replaces the file at `path` by `bytes` atomically: on any failure the old
-// file stays as it was. Gives nullopt on success, else the description of the
-// failure, naming the path.
-[[nodiscard]] std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes);
-
-// RFC 4648 base64, standard alphabet, read leniently: ASCII characters
-// outside the alphabet are skipped and decoding stops at the padding. A
-// character outside ASCII, or a last group cut short without its padding,
-// is a failure. (Qt's decoder accepts unpadded input, which must fail here.)
-[[nodiscard]] std::optional<QByteArray> decode_base64(QStringView text);
 
 // Titles and texts of the two message boxes; `error` is the description
 // returned by the functions above.
