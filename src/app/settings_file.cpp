@@ -12,19 +12,66 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <iterator>
 #include <limits>
 #include <utility>
+#include <variant>
 
 namespace quillix {
 
 namespace {
 
 const QString SECTION = QStringLiteral("Settings");
+const QString LAST_CONTENT = QStringLiteral("last_content");
 
 // The file holds a dozen short lines and at most the text of the text area;
 // anything larger is not a file this program wrote, and reading it whole would
 // only cost memory.
 constexpr qint64 MAX_FILE_SIZE = 64LL * 1024 * 1024;
+
+// Taken as read, also when empty; neither colours nor modes are checked here.
+struct TextOption {
+    QString AppOptions::*member;
+    QString fallback;
+    // A legacy key whose value, when present and not empty, stands in for
+    // `fallback`; it is read and never written.
+    QString fallback_key;
+};
+
+// Decimal digits with an optional sign.
+struct WholeNumberOption {
+    int AppOptions::*member;
+    int fallback;
+};
+
+// Read as the words of BOOLEAN_WORDS, written as "True" or "False".
+struct SwitchOption {
+    bool AppOptions::*member;
+    bool fallback;
+};
+
+struct SettingKey {
+    QString name;
+    // The kind of value, the option it sets and the fallback for a missing key.
+    std::variant<TextOption, WholeNumberOption, SwitchOption> option;
+};
+
+// The eleven option keys, in the order in which they are read and written.
+static const SettingKey SETTING_KEYS[] = {
+    {QStringLiteral("font_family"), TextOption{&AppOptions::current_font_family, QStringLiteral("Consolas"), {}}},
+    {QStringLiteral("font_size"), WholeNumberOption{&AppOptions::current_font_size, 12}},
+    // `text_color` is the older name of the digit colour.
+    {QStringLiteral("digit_color"),
+     TextOption{&AppOptions::digit_color, QStringLiteral("black"), QStringLiteral("text_color")}},
+    {QStringLiteral("operator_color"), TextOption{&AppOptions::operator_color, QStringLiteral("red"), {}}},
+    {QStringLiteral("result_color"), TextOption{&AppOptions::result_color, QStringLiteral("blue"), {}}},
+    {QStringLiteral("use_thousands_separator"), SwitchOption{&AppOptions::use_thousands_separator, false}},
+    {QStringLiteral("restrict_input"), SwitchOption{&AppOptions::restrict_input, false}},
+    {QStringLiteral("topmost"), SwitchOption{&AppOptions::topmost, false}},
+    {QStringLiteral("decimal_places"), WholeNumberOption{&AppOptions::decimal_places, -1}},
+    {QStringLiteral("round_mode"), TextOption{&AppOptions::round_mode, QStringLiteral("round"), {}}},
+    {QStringLiteral("auto_copy_result"), SwitchOption{&AppOptions::auto_copy_result, true}},
+};
 
 struct BooleanWord {
     const char* word;
@@ -35,6 +82,8 @@ static const BooleanWord BOOLEAN_WORDS[] = {
     {"1", true},   {"yes", true}, {"true", true},   {"on", true},
     {"0", false},  {"no", false}, {"false", false}, {"off", false},
 };
+
+using SectionValues = QHash<QString, QString>;
 
 // Decimal digits with an optional sign; nullopt for anything else, the empty
 // text included, and for values that do not fit an int.
@@ -70,7 +119,6 @@ std::optional<bool> to_boolean(QStringView text)
     return std::nullopt;
 }
 
-
 // Strict UTF-8: no replacement characters, and a leading byte order mark is
 // part of the text rather than dropped.
 std::optional<QString> decode_utf8(const QByteArray& bytes)
@@ -83,80 +131,119 @@ std::optional<QString> decode_utf8(const QByteArray& bytes)
     return text;
 }
 
-class SettingsSection {
-public:
-    explicit SettingsSection(const QHash<QString, QString>& values) : values_(values) {}
+std::optional<QString> value_of(const SectionValues& values, const QString& key)
+{
+    const auto it = values.constFind(key);
+    if (it == values.constEnd())
+        return std::nullopt;
+    return *it;
+}
 
-    std::optional<QString> value(const QString& key) const
-    {
-        const auto it = values_.constFind(key);
-        if (it == values_.constEnd())
-            return std::nullopt;
-        return *it;
+// Each reader sets its option from the key's value, or from the fallback when
+// the key is missing, or gives the description of the fault.
+std::optional<QString> read_option(const QString& key, const TextOption& option, const SectionValues& values,
+                                   AppOptions& options)
+{
+    QString fallback = option.fallback;
+    if (!option.fallback_key.isEmpty()) {
+        const QString legacy = values.value(option.fallback_key);
+        if (!legacy.isEmpty())
+            fallback = legacy;
     }
+    options.*option.member = value_of(values, key).value_or(fallback);
+    return std::nullopt;
+}
 
-    QString text(const QString& key, const QString& fallback) const { return value(key).value_or(fallback); }
-
-    // Each reader sets `target` or gives the description of the fault.
-    std::optional<QString> read_whole_number(const QString& key, int fallback, int& target) const
-    {
-        const std::optional<QString> raw = value(key);
-        if (!raw) {
-            target = fallback;
-            return std::nullopt;
-        }
-        const std::optional<int> number = to_whole_number(*raw);
-        if (!number)
-            return QStringLiteral("%1: %2 is not a whole number").arg(key, quoted_for_fault(*raw));
-        target = *number;
+std::optional<QString> read_option(const QString& key, const WholeNumberOption& option, const SectionValues& values,
+                                   AppOptions& options)
+{
+    const std::optional<QString> raw = value_of(values, key);
+    if (!raw) {
+        options.*option.member = option.fallback;
         return std::nullopt;
     }
+    const std::optional<int> number = to_whole_number(*raw);
+    if (!number)
+        return QStringLiteral("%1: %2 is not a whole number").arg(key, quoted_for_fault(*raw));
+    options.*option.member = *number;
+    return std::nullopt;
+}
 
-    std::optional<QString> read_boolean(const QString& key, bool fallback, bool& target) const
-    {
-        const std::optional<QString> raw = value(key);
-        if (!raw) {
-            target = fallback;
-            return std::nullopt;
-        }
-        const std::optional<bool> flag = to_boolean(*raw);
-        if (!flag)
-            return QStringLiteral("%1: %2 is not a boolean (1, yes, true, on / 0, no, false, off)")
-                .arg(key, quoted_for_fault(*raw));
-        target = *flag;
+std::optional<QString> read_option(const QString& key, const SwitchOption& option, const SectionValues& values,
+                                   AppOptions& options)
+{
+    const std::optional<QString> raw = value_of(values, key);
+    if (!raw) {
+        options.*option.member = option.fallback;
         return std::nullopt;
     }
+    const std::optional<bool> flag = to_boolean(*raw);
+    if (!flag)
+        return QStringLiteral("%1: %2 is not a boolean (1, yes, true, on / 0, no, false, off)")
+            .arg(key, quoted_for_fault(*raw));
+    options.*option.member = *flag;
+    return std::nullopt;
+}
 
-private:
-    const QHash<QString, QString>& values_;
-};
+QString written_form(const TextOption& option, const AppOptions& options)
+{
+    return options.*option.member;
+}
+
+QString written_form(const WholeNumberOption& option, const AppOptions& options)
+{
+    return QString::number(options.*option.member);
+}
+
+QString written_form(const SwitchOption& option, const AppOptions& options)
+{
+    return options.*option.member ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 // Reads the keys in their fixed order, each option set as soon as its key is
 // read; stops at the first value that does not convert.
-std::optional<QString> read_options(const SettingsSection& section, AppOptions& options)
+std::optional<QString> read_options(const SectionValues& values, AppOptions& options)
 {
-    options.current_font_family = section.text(QStringLiteral("font_family"), QStringLiteral("Consolas"));
-    if (auto fault = section.read_whole_number(QStringLiteral("font_size"), 12, options.current_font_size))
-        return fault;
-    // `text_color` is the older name of the digit colour: a fallback only.
-    const QString text_color = section.text(QStringLiteral("text_color"), QString());
-    options.digit_color = section.text(QStringLiteral("digit_color"),
-                                       text_color.isEmpty() ? QStringLiteral("black") : text_color);
-    options.operator_color = section.text(QStringLiteral("operator_color"), QStringLiteral("red"));
-    options.result_color = section.text(QStringLiteral("result_color"), QStringLiteral("blue"));
-    if (auto fault = section.read_boolean(QStringLiteral("use_thousands_separator"), false,
-                                          options.use_thousands_separator))
-        return fault;
-    if (auto fault = section.read_boolean(QStringLiteral("restrict_input"), false, options.restrict_input))
-        return fault;
-    if (auto fault = section.read_boolean(QStringLiteral("topmost"), false, options.topmost))
-        return fault;
-    if (auto fault = section.read_whole_number(QStringLiteral("decimal_places"), -1, options.decimal_places))
-        return fault;
-    options.round_mode = section.text(QStringLiteral("round_mode"), QStringLiteral("round"));
-    if (auto fault = section.read_boolean(QStringLiteral("auto_copy_result"), true, options.auto_copy_result))
-        return fault;
+    for (const SettingKey& key : SETTING_KEYS) {
+        auto read = [&](const auto& option) { return read_option(key.name, option, values, options); };
+        if (auto fault = std::visit(read, key.option))
+            return fault;
+    }
     return std::nullopt;
+}
+
+// Content that does not decode is dropped without a word: the options are
+// still good.
+QString restored_text(const QString& encoded)
+{
+    if (encoded.isEmpty())
+        return {};
+    const std::optional<QByteArray> utf8 = decode_base64(encoded);
+    if (!utf8)
+        return {};
+    return decode_utf8(*utf8).value_or(QString());
+}
+
+std::optional<QString> encode_settings(const AppOptions& options, const QString& text, QByteArray& bytes)
+{
+    QList<IniEntry> entries;
+    entries.reserve(qsizetype(std::size(SETTING_KEYS)) + 1);
+    for (const SettingKey& key : SETTING_KEYS) {
+        auto form = [&options](const auto& option) { return written_form(option, options); };
+        entries.append({key.name, std::visit(form, key.option)});
+    }
+
+    QStringView kept = text;
+    while (kept.endsWith(u'\n'))
+        kept.chop(1);
+    if (!kept.isEmpty()) {
+        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QByteArray text_bytes = utf8.encode(kept);
+        if (utf8.hasError())
+            return QStringLiteral("the text holds a broken character (an unpaired surrogate) that UTF-8 cannot store");
+        entries.append({LAST_CONTENT, QString::fromLatin1(text_bytes.toBase64())});
+    }
+    return write_ini(SECTION, entries, bytes);
 }
 
 LoadOutcome with_status(LoadStatus status)
@@ -171,36 +258,6 @@ LoadOutcome failed(QString error)
     LoadOutcome outcome = with_status(LoadStatus::Failed);
     outcome.error = std::move(error);
     return outcome;
-}
-
-std::optional<QString> encode_settings(const AppOptions& options, const QString& text, QByteArray& bytes)
-{
-    auto boolean = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
-    QList<IniEntry> entries = {
-        {QStringLiteral("font_family"), options.current_font_family},
-        {QStringLiteral("font_size"), QString::number(options.current_font_size)},
-        {QStringLiteral("digit_color"), options.digit_color},
-        {QStringLiteral("operator_color"), options.operator_color},
-        {QStringLiteral("result_color"), options.result_color},
-        {QStringLiteral("use_thousands_separator"), boolean(options.use_thousands_separator)},
-        {QStringLiteral("restrict_input"), boolean(options.restrict_input)},
-        {QStringLiteral("topmost"), boolean(options.topmost)},
-        {QStringLiteral("decimal_places"), QString::number(options.decimal_places)},
-        {QStringLiteral("round_mode"), options.round_mode},
-        {QStringLiteral("auto_copy_result"), boolean(options.auto_copy_result)},
-    };
-
-    QStringView kept = text;
-    while (kept.endsWith(u'\n'))
-        kept.chop(1);
-    if (!kept.isEmpty()) {
-        QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QByteArray text_bytes = utf8.encode(kept);
-        if (utf8.hasError())
-            return QStringLiteral("the text holds a broken character (an unpaired surrogate) that UTF-8 cannot store");
-        entries.append({QStringLiteral("last_content"), QString::fromLatin1(text_bytes.toBase64())});
-    }
-    return write_ini(SECTION, entries, bytes);
 }
 
 }  // namespace
@@ -224,26 +281,15 @@ LoadOutcome read_settings_file(const QString& path, AppOptions& options)
     if (file.error() != QFileDevice::NoError)
         return with_status(LoadStatus::NoSettings);
 
-    IniSection parsed;
-    if (auto fault = parse_ini(bytes, SECTION, parsed))
+    IniSection section;
+    if (auto fault = parse_ini(bytes, SECTION, section))
         return failed(*fault);
-    if (!parsed.found)
+    if (!section.found)
         return with_status(LoadStatus::NoSettings);
-
-    const SettingsSection section(parsed.values);
-    if (auto fault = read_options(section, options))
+    if (auto fault = read_options(section.values, options))
         return failed(*fault);
-
     LoadOutcome outcome = with_status(LoadStatus::Loaded);
-    const QString encoded = section.text(QStringLiteral("last_content"), QString());
-    if (!encoded.isEmpty()) {
-        // Content that does not decode is dropped without a word: the options
-        // are still good.
-        if (const std::optional<QByteArray> bytes_of_text = decode_base64(encoded)) {
-            if (std::optional<QString> restored = decode_utf8(*bytes_of_text))
-                outcome.last_content = std::move(*restored);
-        }
-    }
+    outcome.last_content = restored_text(section.values.value(LAST_CONTENT));
     return outcome;
 }
 

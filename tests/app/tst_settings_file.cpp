@@ -23,7 +23,9 @@ Q_DECLARE_METATYPE(AppOptions)
 
 namespace {
 
-// All eleven options in the file's key order, booleans as 1/0.
+// All eleven options in the file's key order, booleans as 1/0. Spelled out
+// member by member rather than taken from the library's key table, so that a
+// key bound to the wrong option shows here instead of being read back alike.
 QString describe(const AppOptions& o)
 {
     auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
