@@ -262,6 +262,20 @@ LoadOutcome failed(QString error)
 
 }  // namespace
 
+LoadOutcome parse_settings(const QByteArray& bytes, AppOptions& options)
+{
+    IniSection section;
+    if (auto fault = parse_ini(bytes, SECTION, section))
+        return failed(*fault);
+    if (!section.found)
+        return with_status(LoadStatus::NoSettings);
+    if (auto fault = read_options(section.values, options))
+        return failed(*fault);
+    LoadOutcome outcome = with_status(LoadStatus::Loaded);
+    outcome.last_content = restored_text(section.values.value(LAST_CONTENT));
+    return outcome;
+}
+
 LoadOutcome read_settings_file(const QString& path, AppOptions& options)
 {
     const QFileInfo info(path);
@@ -280,17 +294,7 @@ LoadOutcome read_settings_file(const QString& path, AppOptions& options)
     const QByteArray bytes = file.read(file.size());
     if (file.error() != QFileDevice::NoError)
         return with_status(LoadStatus::NoSettings);
-
-    IniSection section;
-    if (auto fault = parse_ini(bytes, SECTION, section))
-        return failed(*fault);
-    if (!section.found)
-        return with_status(LoadStatus::NoSettings);
-    if (auto fault = read_options(section.values, options))
-        return failed(*fault);
-    LoadOutcome outcome = with_status(LoadStatus::Loaded);
-    outcome.last_content = restored_text(section.values.value(LAST_CONTENT));
-    return outcome;
+    return parse_settings(bytes, options);
 }
 
 QByteArray settings_file_bytes(const AppOptions& options, const QString& text)

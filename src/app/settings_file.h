@@ -3,6 +3,8 @@
 // The settings file: one INI section "Settings" with the options and the last
 // text of the text area. Reading follows the rules for hand-edited files;
 // values are literal (a "%" means nothing), so every value written reads back.
+// Throughout this library a step that can fail for a reason worth telling
+// gives std::optional<QString>: nullopt on success, else that reason.
 
 #include "app/app_options.h"
 
@@ -29,9 +31,15 @@ struct LoadOutcome {
     QString last_content;
 };
 
-// Reads the settings file at `path` into `options`. Each option is set as soon
-// as its key is read, so on a failure the options before the faulty key hold
-// what was read and the later ones keep the values they had on entry.
+// Reads the bytes of a settings file into `options`. Each option is set as
+// soon as its key is read, so on a failure the options before the faulty key
+// hold what was read and the later ones keep the values they had on entry.
+// Never gives NoFile.
+[[nodiscard]] LoadOutcome parse_settings(const QByteArray& bytes, AppOptions& options);
+
+// Reads the settings file at `path` as parse_settings does its bytes. Nothing
+// at the path gives NoFile; a folder, a pipe or a file that cannot be read
+// gives NoSettings; a file too large to be one this program wrote, Failed.
 [[nodiscard]] LoadOutcome read_settings_file(const QString& path, AppOptions& options);
 
 // The whole file as written: the section, the eleven keys, `last_content` when

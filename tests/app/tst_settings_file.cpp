@@ -280,20 +280,27 @@ void TestSettingsFile::load()
     QFETCH(QString, text);
     QFETCH(QString, error_part);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
-    QVERIFY(write_bytes(path, file));
-
-    AppOptions read;
-    const LoadOutcome outcome = read_settings_file(path, read);
+    AppOptions parsed;
+    const LoadOutcome outcome = parse_settings(file, parsed);
     QCOMPARE(status_name(outcome.status), status);
-    QCOMPARE(describe(read), options);
+    QCOMPARE(describe(parsed), options);
     QCOMPARE(outcome.last_content, text);
     if (error_part.isEmpty())
         QCOMPARE(outcome.error, QString());
     else
         QVERIFY2(outcome.error.contains(error_part), qPrintable(outcome.error));
+
+    // The same bytes in a file read alike.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    QVERIFY(write_bytes(path, file));
+    AppOptions read;
+    const LoadOutcome from_file = read_settings_file(path, read);
+    QCOMPARE(status_name(from_file.status), status);
+    QCOMPARE(describe(read), options);
+    QCOMPARE(from_file.last_content, text);
+    QCOMPARE(from_file.error, outcome.error);
 }
 
 void TestSettingsFile::missing_or_unopenable_file_is_silent()
