@@ -33,80 +33,6 @@ constexpr int MAX_ROWS_KEPT_LAID_OUT = 32;
 // one. Nobody reads colours on a line of that length.
 constexpr qsizetype MAX_COLORED_LINE_LENGTH = 10'000;
 
-// Per-character rank while scanning; a higher rank shows over a lower one.
-enum Rank : std::uint8_t { NONE = 0, DIGIT = 1, OPERATOR = 2, RESULT = 3 };
-
-constexpr ColorTag tag_of_rank(std::uint8_t rank)
-{
-    return rank == RESULT ? ColorTag::Result : rank == OPERATOR ? ColorTag::Operator : ColorTag::Digit;
-}
-
-bool is_operator(char16_t c)
-{
-    switch (c) {
-    case u'+':
-    case u'-':
-    case u'*':
-    case u'/':
-    case u'=':
-    case u'(':
-    case u')':
-    case u'\u00D7':
-    case u'\u00F7':
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Length in UTF-16 units of the digit or comma at `pos`, 0 if there is none.
-// A digit outside the basic plane is a surrogate pair and counts as one.
-qsizetype digit_or_comma_at(QStringView line, qsizetype pos)
-{
-    const char16_t c = line[pos].unicode();
-    if (c == u',' || (c >= u'0' && c <= u'9'))
-        return 1;
-    if (c < 0x80)
-        return 0;
-    if (QChar::isHighSurrogate(c) && pos + 1 < line.size() && line[pos + 1].isLowSurrogate()) {
-        const char32_t code_point = QChar::surrogateToUcs4(c, line[pos + 1].unicode());
-        return QChar::category(code_point) == QChar::Number_DecimalDigit ? 2 : 0;
-    }
-    return QChar::category(c) == QChar::Number_DecimalDigit ? 1 : 0;
-}
-
-qsizetype skip_digits_and_commas(QStringView line, qsizetype pos)
-{
-    while (pos < line.size()) {
-        const qsizetype length = digit_or_comma_at(line, pos);
-        if (length == 0)
-            break;
-        pos += length;
-    }
-    return pos;
-}
-
-// Length of the number "-?[\d,]+(?:\.[\d,]*)?" matched greedily at exactly
-// `pos`, 0 when none starts there.
-qsizetype number_at(QStringView line, qsizetype pos)
-{
-    qsizetype digits_start = pos;
-    if (digits_start < line.size() && line[digits_start] == u'-')
-        ++digits_start;
-    qsizetype end = skip_digits_and_commas(line, digits_start);
-    if (end == digits_start)
-        return 0;
-    if (end < line.size() && line[end] == u'.')
-        end = skip_digits_and_commas(line, end + 1);
-    return end - pos;
-}
-
-void raise_rank(QVarLengthArray<std::uint8_t, 256>& ranks, qsizetype start, qsizetype length, Rank rank)
-{
-    for (qsizetype i = start; i < start + length; ++i)
-        ranks[i] = std::max<std::uint8_t>(ranks[i], rank);
-}
-
 // The result colour at this opacity, struck through, marks a result that no
 // longer follows from its expression: still readable, plainly not valid.
 constexpr double STALE_OPACITY = 0.5;
@@ -181,48 +107,6 @@ void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAll
 }
 
 }  // namespace
-
-std::vector<TagRange> scan_color_tags(QStringView line)
-{
-    const qsizetype size = line.size();
-    QVarLengthArray<std::uint8_t, 256> ranks(size);
-    std::fill(ranks.begin(), ranks.end(), NONE);
-
-    for (qsizetype i = 0; i < size; ++i) {
-        if (is_operator(line[i].unicode()))
-            ranks[i] = OPERATOR;
-    }
-    // Numbers are matched left to right without overlap; where none starts,
-    // the scan moves on by one unit. Landing on the low half of a surrogate
-    // pair is harmless: a lone low half is no digit, comma or minus.
-    for (qsizetype i = 0; i < size;) {
-        const qsizetype length = number_at(line, i);
-        if (length > 0) {
-            raise_rank(ranks, i, length, DIGIT);
-            i += length;
-        } else {
-            ++i;
-        }
-    }
-    // Each "=" may be followed by a result number, tried at the very next
-    // character only.
-    for (qsizetype i = 0; i < size; ++i) {
-        if (line[i] == u'=')
-            raise_rank(ranks, i + 1, number_at(line, i + 1), RESULT);
-    }
-
-    std::vector<TagRange> runs;
-    for (qsizetype i = 0; i < size;) {
-        const std::uint8_t rank = ranks[i];
-        qsizetype end = i + 1;
-        while (end < size && ranks[end] == rank)
-            ++end;
-        if (rank != NONE)
-            runs.push_back({i, end - i, tag_of_rank(rank)});
-        i = end;
-    }
-    return runs;
-}
 
 ColorTagger::ColorTagger(QTextDocument* document, QObject* parent)
     : QObject(parent), document_(document)

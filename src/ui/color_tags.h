@@ -1,10 +1,10 @@
 #pragma once
 
-#include "arith/result_format.h"
+// Colours the calculator's text in a document, line by line, with the tags
+// that scan_color_tags gives each line.
 
-// Colours the calculator's text: numbers, operators and the result number
-// behind each "=". No pattern reaches across a line break, so each line is
-// coloured on its own, and a document is recoloured line by line.
+#include "arith/result_format.h"
+#include "live/color_scan.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,7 +13,6 @@
 #include <QTextCharFormat>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -22,23 +21,6 @@
 class QTextDocument;
 
 namespace quillix {
-
-// Ordered by priority: where tags overlap, the later one shows.
-enum class ColorTag : std::uint8_t { Digit, Operator, Result };
-
-struct TagRange {
-    qsizetype start;  // UTF-16 column in the line
-    qsizetype length;
-    ColorTag tag;
-
-    friend bool operator==(const TagRange&, const TagRange&) = default;
-};
-
-// The runs of one line that show in a tag's colour: for each character the
-// highest-ranking of the tags it gets from the operator, number and result
-// scans. Runs are ordered, disjoint and never two adjacent with the same
-// tag; the characters between them show the ordinary colour.
-[[nodiscard]] std::vector<TagRange> scan_color_tags(QStringView line);
 
 struct TagColors {
     QColor digit_color{QStringLiteral("blue")};

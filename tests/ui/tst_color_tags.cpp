@@ -1,8 +1,10 @@
-// Colouring on a bare QTextDocument: the three scans of one line, their
-// priority, and a document recoloured line by line that must always equal
-// one coloured from nothing.
+// Colouring on a bare QTextDocument: each line shows the tags its scan
+// gives, and a document recoloured line by line must always equal one
+// coloured from nothing.
 
 #include "ui/color_tags.h"
+
+#include "color_letters.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -14,34 +16,12 @@
 using namespace Qt::StringLiterals;
 using quillix::ColorTag;
 using quillix::ColorTagger;
-using quillix::scan_color_tags;
 using quillix::TagColors;
+using quillix::testing::scanned;
 
 namespace {
 
-// One letter per UTF-16 unit: d digit, o operator, r result, '.' ordinary.
-QChar letter_of(ColorTag tag)
-{
-    switch (tag) {
-    case ColorTag::Digit:
-        return u'd';
-    case ColorTag::Operator:
-        return u'o';
-    case ColorTag::Result:
-        return u'r';
-    }
-    return u'?';
-}
-
-QString scanned(const QString& line)
-{
-    QString letters(line.size(), u'.');
-    for (const auto& run : scan_color_tags(line))
-        letters.replace(run.start, run.length, QString(run.length, letter_of(run.tag)));
-    return letters;
-}
-
-// The colours a block shows, in the letters above; '?' for a colour that is
+// The colours a block shows, in the letters of color_letters.h; '?' for a colour that is
 // none of the tags'.
 QString shown(const QTextBlock& block, const TagColors& colors = {})
 {
@@ -104,8 +84,7 @@ class TestColorTags : public QObject {
     Q_OBJECT
 
 private slots:
-    void line_colours_data();
-    void line_colours();
+    void document_shows_the_tags_of_each_line();
     void minus_at_line_end_is_not_joined_to_next_line();
     void whitespace_text_loses_all_colours();
     void very_long_line_is_shown_plain();
@@ -118,52 +97,22 @@ private slots:
     void large_paste_colours_visible_lines_first();
 };
 
-void TestColorTags::line_colours_data()
+// Tags land on the right columns of each line, also behind a digit that is
+// a surrogate pair, and blank lines stay plain.
+void TestColorTags::document_shows_the_tags_of_each_line()
 {
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("colours");
-
-    QTest::newRow("sum with result") << u"12+3=15"_s << u"ddodorr"_s;
-    QTest::newRow("negative result takes its minus") << u"5-8=-3"_s << u"dodorr"_s;
-    QTest::newRow("commas and point belong to numbers") << u"1,234.5×2=2,469"_s << u"dddddddodorrrrr"_s;
-    QTest::newRow("chain of results") << u"1+2=3+4=7"_s << u"dodorodor"_s;
-    QTest::newRow("function name is ordinary") << u"sqrt(16)=4"_s << u"....oddoor"_s;
-    QTest::newRow("digits and comma form one number") << u"max(1,2)"_s << u"...odddo"_s;
-    QTest::newRow("leading point is ordinary") << u".5+1=1.5"_s << u".dodorrr"_s;
-    QTest::newRow("second point is ordinary") << u"1.2.3"_s << u"ddd.d"_s;
-    QTest::newRow("blank after equals keeps a number from being a result") << u"= 7"_s << u"o.d"_s;
-    QTest::newRow("exponent result only its first digit") << u"1÷100000=1e-05"_s << u"doddddddor.odd"_s;
-    QTest::newRow("empty line") << QString() << QString();
-    QTest::newRow("whitespace only") << u" \t  "_s << u"...."_s;
-    QTest::newRow("minus after equals before comma") << u"1=-,"_s << u"dorr"_s;
-    QTest::newRow("minus after equals with nothing behind") << u"3=-"_s << u"doo"_s;
-    QTest::newRow("minus before a number elsewhere shows operator") << u"-5"_s << u"od"_s;
-    QTest::newRow("double minus") << u"5--3"_s << u"dood"_s;
-    QTest::newRow("inf behind equals") << u"1÷0=inf"_s << u"dodo..."_s;
-    QTest::newRow("point behind equals") << u"x=.5"_s << u".o.d"_s;
-    QTest::newRow("second equals of a pair carries the result") << u"1==2"_s << u"door"_s;
-    QTest::newRow("lone comma") << u"a,b"_s << u".d."_s;
-    QTest::newRow("full-width digits") << u"１２+３=１５"_s << u"ddodorr"_s;
-    QTest::newRow("arabic-indic digits") << u"\u0661\u0662=\u0663"_s << u"ddor"_s;
-    QTest::newRow("digit outside the basic plane is one character")
-        << u"=\U0001D7CE\U0001D7CF"_s << u"orrrr"_s;
-    QTest::newRow("non-digit surrogate pair") << u"\U0001F600-1"_s << u"..od"_s;
-    QTest::newRow("unicode minus sign is no operator") << u"5\u22123"_s << u"d.d"_s;
-    QTest::newRow("star and slash") << u"2*3/4"_s << u"dodod"_s;
-}
-
-// The same line scanned alone and coloured inside a document.
-void TestColorTags::line_colours()
-{
-    QFETCH(QString, line);
-    QFETCH(QString, colours);
-
-    QCOMPARE(scanned(line), colours);
-
-    const auto document = make_document(line);
+    const auto document = make_document(u"12+3=15\n"
+                                        "1,234.5×2=2,469\n"
+                                        "\n"
+                                        " \t  \n"
+                                        "sqrt(16)=4\n"
+                                        "=\U0001D7CE\U0001D7CF+1\n"
+                                        "\U0001F600-1=-1\n"
+                                        "１２+３=１５"_s);
     ColorTagger tagger(document.get());
     tagger.apply_color_tags();
-    QCOMPARE(shown(document->firstBlock()), colours);
+    QCOMPARE(shown_lines(*document), (QStringList{u"ddodorr"_s, u"dddddddodorrrrr"_s, QString(), u"...."_s,
+                                                  u"....oddoor"_s, u"orrrrod"_s, u"..odorr"_s, u"ddodorr"_s}));
 }
 
 void TestColorTags::minus_at_line_end_is_not_joined_to_next_line()

@@ -1,0 +1,128 @@
+#include "live/color_scan.h"
+
+#include "live/unicode_text.h"
+
+#include <QVarLengthArray>
+
+#include <algorithm>
+
+namespace quillix {
+
+namespace {
+
+using live::code_point_at;
+using live::is_unicode_digit;
+
+// Per-character rank while scanning; a higher rank shows over a lower one.
+enum Rank : std::uint8_t { NONE = 0, DIGIT = 1, OPERATOR = 2, RESULT = 3 };
+
+constexpr ColorTag tag_of_rank(std::uint8_t rank)
+{
+    return rank == RESULT ? ColorTag::Result : rank == OPERATOR ? ColorTag::Operator : ColorTag::Digit;
+}
+
+bool is_operator(char16_t c)
+{
+    switch (c) {
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'=':
+    case u'(':
+    case u')':
+    case u'\u00D7':
+    case u'\u00F7':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Length in UTF-16 units of the digit or comma at `pos`, 0 if there is none.
+// A digit outside the basic plane is a surrogate pair and counts as one.
+qsizetype digit_or_comma_at(QStringView line, qsizetype pos)
+{
+    if (line[pos] == u',')
+        return 1;
+    const live::CodePoint code_point = code_point_at(line, pos);
+    return is_unicode_digit(code_point.value) ? code_point.length : 0;
+}
+
+qsizetype skip_digits_and_commas(QStringView line, qsizetype pos)
+{
+    while (pos < line.size()) {
+        const qsizetype length = digit_or_comma_at(line, pos);
+        if (length == 0)
+            break;
+        pos += length;
+    }
+    return pos;
+}
+
+// Length of the number "-?[\d,]+(?:\.[\d,]*)?" matched greedily at exactly
+// `pos`, 0 when none starts there.
+qsizetype number_at(QStringView line, qsizetype pos)
+{
+    qsizetype digits_start = pos;
+    if (digits_start < line.size() && line[digits_start] == u'-')
+        ++digits_start;
+    qsizetype end = skip_digits_and_commas(line, digits_start);
+    if (end == digits_start)
+        return 0;
+    if (end < line.size() && line[end] == u'.')
+        end = skip_digits_and_commas(line, end + 1);
+    return end - pos;
+}
+
+void raise_rank(QVarLengthArray<std::uint8_t, 256>& ranks, qsizetype start, qsizetype length, Rank rank)
+{
+    for (qsizetype i = start; i < start + length; ++i)
+        ranks[i] = std::max<std::uint8_t>(ranks[i], rank);
+}
+
+}  // namespace
+
+std::vector<TagRange> scan_color_tags(QStringView line)
+{
+    const qsizetype size = line.size();
+    QVarLengthArray<std::uint8_t, 256> ranks(size);
+    std::fill(ranks.begin(), ranks.end(), NONE);
+
+    for (qsizetype i = 0; i < size; ++i) {
+        if (is_operator(line[i].unicode()))
+            ranks[i] = OPERATOR;
+    }
+    // Numbers are matched left to right without overlap; where none starts,
+    // the scan moves on by one unit. Landing on the low half of a surrogate
+    // pair is harmless: a lone low half is no digit, comma or minus.
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype length = number_at(line, i);
+        if (length > 0) {
+            raise_rank(ranks, i, length, DIGIT);
+            i += length;
+        } else {
+            ++i;
+        }
+    }
+    // Each "=" may be followed by a result number, tried at the very next
+    // character only.
+    for (qsizetype i = 0; i < size; ++i) {
+        if (line[i] == u'=')
+            raise_rank(ranks, i + 1, number_at(line, i + 1), RESULT);
+    }
+
+    std::vector<TagRange> runs;
+    for (qsizetype i = 0; i < size;) {
+        const std::uint8_t rank = ranks[i];
+        qsizetype end = i + 1;
+        while (end < size && ranks[end] == rank)
+            ++end;
+        if (rank != NONE)
+            runs.push_back({i, end - i, tag_of_rank(rank)});
+        i = end;
+    }
+    return runs;
+}
+
+}  // namespace quillix
