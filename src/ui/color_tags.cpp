@@ -187,12 +187,11 @@ void ColorTagger::apply_color_tags()
 {
     if (!document_)
         return;
-    clamp_dirty();
+    dirty_.clamp(document_->characterCount() - 1);
     if (dirty_.empty())
         return;
     if (dirty_fits_one_call() || !visible_range_) {
-        const std::vector<Span> spans = std::exchange(dirty_, {});
-        for (const Span& span : spans)
+        for (const DirtySpans::Span& span : dirty_.take_all())
             recolor_range(span.first, span.last);
         return;
     }
@@ -202,28 +201,13 @@ void ColorTagger::apply_color_tags()
     schedule_idle_chunk();
 }
 
-// Some notifications (clearing or replacing the whole text) leave a span
-// reaching past the end of the document; what lies past it is gone.
-void ColorTagger::clamp_dirty()
-{
-    const int last_position = document_->characterCount() - 1;
-    std::vector<Span> kept;
-    kept.reserve(dirty_.size());
-    for (const Span& span : std::as_const(dirty_)) {
-        if (span.first > last_position)
-            continue;
-        kept.push_back({std::max(span.first, 0), std::min(span.last, last_position)});
-    }
-    dirty_ = std::move(kept);
-}
-
 // Whether the changed spans are few enough lines and characters to be
 // coloured at once.
 bool ColorTagger::dirty_fits_one_call() const
 {
     int lines = 0;
     qsizetype characters = 0;
-    for (const Span& span : dirty_) {
+    for (const DirtySpans::Span& span : dirty_.spans()) {
         lines += document_->findBlock(span.last).blockNumber() - document_->findBlock(span.first).blockNumber() + 1;
         characters += span.last - span.first + 1;
         if (lines > MAX_LINES_PER_CALL || characters > MAX_CHARACTERS_PER_CALL)
@@ -245,20 +229,7 @@ void ColorTagger::take_dirty(int first, int last)
 {
     const int line_start = document_->findBlock(first).position();
     const QTextBlock end_block = document_->findBlock(last);
-    const int line_end = end_block.position() + end_block.length() - 1;
-    std::vector<Span> kept;
-    kept.reserve(dirty_.size() + 1);
-    for (const Span& span : std::as_const(dirty_)) {
-        if (span.last < line_start || span.first > line_end) {
-            kept.push_back(span);
-            continue;
-        }
-        if (span.first < line_start)
-            kept.push_back({span.first, line_start - 1});
-        if (span.last > line_end)
-            kept.push_back({line_end + 1, span.last});
-    }
-    dirty_ = std::move(kept);
+    dirty_.take(line_start, end_block.position() + end_block.length() - 1);
 }
 
 void ColorTagger::schedule_idle_chunk()
@@ -276,11 +247,10 @@ void ColorTagger::color_idle_chunk()
     idle_chunk_scheduled_ = false;
     if (!document_ || dirty_.empty())
         return;
-    clamp_dirty();
+    dirty_.clamp(document_->characterCount() - 1);
     if (dirty_.empty())
         return;
-    const int span_first = dirty_.front().first;
-    const int span_last = dirty_.front().last;
+    const auto [span_first, span_last] = dirty_.spans().front();
     // The chunk ends at the span's end or at the line that reaches the line
     // or character budget, whichever comes first; it holds one line at least.
     const QTextBlock last_block = document_->findBlock(span_last);
@@ -319,14 +289,11 @@ void ColorTagger::mark_all_dirty()
 {
     dirty_.clear();
     if (document_)
-        dirty_.push_back({0, document_->characterCount() - 1});
+        dirty_.mark(0, document_->characterCount() - 1);
 }
 
-// `position`, `removed` and `added` come from the document; the spans already
-// marked are moved to the positions their text has after the change. The
-// shift is taken from the change in the document's size, because some
-// notifications (clearing the document, replacing all of its text) count
-// the final line break in `removed` and `added` unevenly.
+// The document's size is followed through every notification, our own
+// format writes included, as the shift of the next edit is measured by it.
 void ColorTagger::on_contents_change(int position, int removed, int added)
 {
     const int count = document_->characterCount();
@@ -334,38 +301,7 @@ void ColorTagger::on_contents_change(int position, int removed, int added)
     character_count_ = count;
     if (formatting_)
         return;
-
-    const int old_last = position + removed;
-    Span changed{position, position + std::max(added, removed + shift)};
-    std::vector<Span> moved;
-    moved.reserve(dirty_.size() + 1);
-    for (const Span& span : std::as_const(dirty_)) {
-        if (span.last < position) {
-            moved.push_back(span);
-        } else if (span.first > old_last) {
-            moved.push_back({span.first + shift, span.last + shift});
-        } else {
-            changed.first = std::min(changed.first, span.first);
-            if (span.last > old_last)
-                changed.last = std::max(changed.last, span.last + shift);
-        }
-    }
-    dirty_ = std::move(moved);
-    mark_dirty(changed.first, changed.last);
-}
-
-void ColorTagger::mark_dirty(int first, int last)
-{
-    auto it = std::lower_bound(dirty_.begin(), dirty_.end(), first,
-                               [](const Span& span, int position) { return span.last + 1 < position; });
-    auto end = it;
-    while (end != dirty_.end() && end->first <= last + 1) {
-        first = std::min(first, end->first);
-        last = std::max(last, end->last);
-        ++end;
-    }
-    it = dirty_.erase(it, end);
-    dirty_.insert(it, {first, last});
+    dirty_.follow({.position = position, .removed = removed, .added = added, .shift = shift});
 }
 
 // Gives every character of the lines that hold `first_position` to

@@ -5,6 +5,7 @@
 
 #include "arith/result_format.h"
 #include "live/color_scan.h"
+#include "ui/dirty_spans.h"
 
 #include <QColor>
 #include <QObject>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QTextDocument;
 
@@ -85,19 +85,11 @@ public:
     [[nodiscard]] static QStringView tag_name(ColorTag tag);
 
 private:
-    // A closed range of document positions whose lines need recolouring.
-    struct Span {
-        int first;
-        int last;
-    };
-
     void on_contents_change(int position, int removed, int added);
-    void mark_dirty(int first, int last);
     void mark_all_dirty();
     void recolor_lines(int first_position, int last_position);
     void update_formats();
 
-    void clamp_dirty();
     bool dirty_fits_one_call() const;
     void recolor_range(int first, int last);
     void take_dirty(int first, int last);
@@ -112,7 +104,7 @@ private:
     QTextCharFormat stale_format_;
     QTextCharFormat plain_format_;
     std::optional<ResultFormat> result_format_;
-    std::vector<Span> dirty_;  // sorted, disjoint and not touching
+    DirtySpans dirty_;
     int character_count_ = 0;  // as of the last notification seen
     bool formatting_ = false;  // our own format writes are not edits
 };
