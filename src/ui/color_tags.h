@@ -2,6 +2,9 @@
 
 // Colours the calculator's text in a document, line by line, with the tags
 // that scan_color_tags gives each line.
+//
+// Not a QSyntaxHighlighter, which recolours a block the moment its text changes:
+// pasted text stays uncoloured until the next pass, and huge documents are coloured in idle chunks.
 
 #include "arith/result_format.h"
 #include "live/color_scan.h"
