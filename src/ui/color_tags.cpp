@@ -169,7 +169,7 @@ void ColorTagger::set_result_format(const ResultFormat& format)
 
 void ColorTagger::mark_changed(int first, int last)
 {
-    mark_dirty(first, last);
+    dirty_.mark(first, last);
 }
 
 void ColorTagger::recolor_all()
