@@ -51,12 +51,14 @@ quillix_ensure_packages() {
 }
 
 # Configures build/ (Ninja, RelWithDebInfo) unless it is configured already;
-# an existing build/ keeps the generator it was made with.
+# an existing build/ keeps the generator it was made with. Further arguments
+# go to cmake as they are (-DQUILLIX_WERROR=ON).
 quillix_configure() {
   local build_dir=$1
+  shift
   if [[ -f "$build_dir/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build_dir"
+    cmake -S . -B "$build_dir" "$@"
   else
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
 }
