@@ -3,6 +3,7 @@
 // recoloured.
 
 #include "ui/color_tags.h"
+#include "text_builders.h"
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
@@ -22,19 +23,13 @@ using quillix::ColorTagger;
 // numbers, a function call.
 QString document_text(int lines)
 {
-    static const QString SAMPLES[] = {
+    static const QStringList SAMPLES = {
         QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"),
         QStringLiteral("12+3=15"),
         QStringLiteral("sqrt(16)=4"),
         QStringLiteral("1÷100000=1e-05"),
     };
-    QString text;
-    for (int i = 0; i < lines; ++i) {
-        if (i > 0)
-            text += u'\n';
-        text += SAMPLES[i % 4];
-    }
-    return text;
+    return quillix::testing::sheet_of(SAMPLES, lines);
 }
 
 // Types `typed` into the middle line and takes it out again, so the

@@ -37,19 +37,13 @@ using quillix::testing::line_of_size;
 // "=", so that an edit before that "=" recomputes every later result.
 QString document_text(int lines)
 {
-    static const QString SAMPLES[] = {
+    static const QStringList SAMPLES = {
         QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"),
         QStringLiteral("12+3=15×2=30"),
         QStringLiteral("250÷4=62.5-0.5=62"),
         QStringLiteral("1,000,000×1.05=1,050,000+2,500=1,052,500"),
     };
-    QString text;
-    for (int i = 0; i < lines; ++i) {
-        if (i > 0)
-            text += u'\n';
-        text += SAMPLES[i % 4];
-    }
-    return text;
+    return quillix::testing::sheet_of(SAMPLES, lines);
 }
 
 // Counts the paint events a widget receives, so that a benchmark can wait

@@ -1,6 +1,7 @@
 // Every generated case of the shared expression vectors: segment text, the
 // three rendering options, and the expected result text or no result.
 
+#include "jsonl_rows.h"
 #include "arith/evaluator.h"
 #include "arith/result_format.h"
 
@@ -28,20 +29,13 @@ void TstVectors::expression_vectors_data()
     QTest::addColumn<bool>("has_result");
     QTest::addColumn<QString>("expect");
 
-    QFile file(QStringLiteral(QUILLIX_TEST_DATA_DIR "/expressions.jsonl"));
-    QVERIFY2(file.open(QIODevice::ReadOnly), "expressions.jsonl is missing");
-    int line = 0;
-    while (!file.atEnd()) {
-        const QByteArray raw = file.readLine();
-        ++line;
-        if (raw.trimmed().isEmpty())
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(raw).object();
-        const QString tag = QStringLiteral("line %1 (%2)").arg(line).arg(o.value("kind").toString());
-        QTest::newRow(qPrintable(tag)) << o.value("expr").toString() << o.value("places").toInt()
-                                       << o.value("mode").toString() << o.value("sep").toBool()
-                                       << !o.value("expect").isNull() << o.value("expect").toString();
-    }
+    quillix::testing::add_jsonl_rows(QStringLiteral(QUILLIX_TEST_DATA_DIR "/expressions.jsonl"),
+                                     [](const char* tag, const QJsonObject& o) {
+                                         QTest::newRow(tag) << o.value("expr").toString() << o.value("places").toInt()
+                                                            << o.value("mode").toString() << o.value("sep").toBool()
+                                                            << !o.value("expect").isNull()
+                                                            << o.value("expect").toString();
+                                     });
 }
 
 void TstVectors::expression_vectors()

@@ -1,6 +1,7 @@
 // Every generated case of the shared line vectors: one pass with auto-copy
 // on, checking the line, the cursor and the clipboard.
 
+#include "jsonl_rows.h"
 #include "live/line_pass.h"
 
 #include <QFile>
@@ -30,22 +31,13 @@ void TstLineVectors::line_vectors_data()
     QTest::addColumn<bool>("has_clip");
     QTest::addColumn<QString>("expect_clip");
 
-    QFile file(QStringLiteral(QUILLIX_TEST_DATA_DIR "/lines.jsonl"));
-    QVERIFY2(file.open(QIODevice::ReadOnly), "lines.jsonl is missing");
-    int number = 0;
-    while (!file.atEnd()) {
-        const QByteArray raw = file.readLine();
-        ++number;
-        if (raw.trimmed().isEmpty())
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(raw).object();
-        const QString tag = QStringLiteral("line %1 (%2)").arg(number).arg(o.value("kind").toString());
-        QTest::newRow(qPrintable(tag)) << o.value("line").toString() << o.value("cursor").toInt()
-                                       << o.value("sep").toBool() << o.value("places").toInt()
-                                       << o.value("mode").toString() << o.value("expect_line").toString()
-                                       << o.value("expect_cursor").toInt() << !o.value("expect_clip").isNull()
-                                       << o.value("expect_clip").toString();
-    }
+    quillix::testing::add_jsonl_rows(
+        QStringLiteral(QUILLIX_TEST_DATA_DIR "/lines.jsonl"), [](const char* tag, const QJsonObject& o) {
+            QTest::newRow(tag) << o.value("line").toString() << o.value("cursor").toInt() << o.value("sep").toBool()
+                               << o.value("places").toInt() << o.value("mode").toString()
+                               << o.value("expect_line").toString() << o.value("expect_cursor").toInt()
+                               << !o.value("expect_clip").isNull() << o.value("expect_clip").toString();
+        });
 }
 
 void TstLineVectors::line_vectors()

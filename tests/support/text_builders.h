@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quillix::testing {
 
@@ -38,6 +39,18 @@ inline QString line_of_size(const QString& term, qsizetype chars)
     while (line.size() < chars)
         line += piece;
     return line;
+}
+
+// A document of `lines` lines taking `samples` in turn, joined by "\n".
+inline QString sheet_of(const QStringList& samples, int lines)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += samples[i % samples.size()];
+    }
+    return text;
 }
 
 }  // namespace quillix::testing
