@@ -34,7 +34,9 @@ std::optional<QString> parse_recovery_file(const QByteArray& bytes)
     const std::optional<QByteArray> utf8 = decode_base64(QString::fromLatin1(body));
     if (!utf8)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // A U+FEFF the user had at the start of the text is text, not a mark.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(*utf8);
     if (decoder.hasError())
         return std::nullopt;

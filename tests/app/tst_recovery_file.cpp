@@ -68,6 +68,7 @@ void TstRecoveryFile::text_reads_back_exactly_data()
     QTest::newRow("lines and results") << QStringLiteral("1+2=3\n1,234.5×3=3,703.5\n\n");
     QTest::newRow("no-break and ideographic spaces") << QString::fromUtf16(u"1\u00A0234\u3000=x");
     QTest::newRow("characters beyond the basic plane") << QString::fromUtf16(u"\U0001D7D9+1 \U0001F600");
+    QTest::newRow("a byte order mark at the start") << QString::fromUtf16(u"\uFEFF1+1");
 }
 
 void TstRecoveryFile::text_reads_back_exactly()
