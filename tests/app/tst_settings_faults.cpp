@@ -2,9 +2,11 @@
 // while it saves, and a file or folder it may not write. Each save runs in a
 // child process, so the file-size limit, the kill and the change of user
 // cannot reach the test itself; the parent then checks that the file holds
-// the whole old text or the whole new one, never a part.
+// the whole old text or the whole new one, never a part. The settings file
+// and the recovery file meet the same faults.
 
 #include "app/app_options.h"
+#include "app/recovery_file.h"
 #include "app/settings_file.h"
 
 #include <QDir>
@@ -32,6 +34,7 @@ using namespace quillix;
 namespace {
 
 const QString FILE_NAME = QStringLiteral("calculator_settings.ini");
+const QString RECOVERY_FILE_NAME = FILE_NAME + QStringLiteral(".recovery");
 
 // The exit code of a child whose save returned an error.
 constexpr int SAVE_FAILED = 3;
@@ -66,6 +69,49 @@ AppOptions new_options()
     options.current_font_size = 14;
     options.decimal_places = 2;
     return options;
+}
+
+enum class FileKind { Settings, Recovery };
+
+// One kind of file that is replaced as a whole: what it holds before the
+// save, and how a text is written into it and read back from it.
+struct ReplacedFile {
+    QString file_name;
+    QByteArray old_bytes;
+    // The whole file for `text`, built as the save builds it.
+    std::function<QByteArray(const QString& text)> bytes;
+    // The description of the failure, or nullopt when the save succeeded.
+    std::function<std::optional<QString>(const QString& path, const QString& text)> save;
+    // The text a start takes from the file; nullopt when it takes none.
+    std::function<std::optional<QString>(const QString& path)> load;
+};
+
+ReplacedFile replaced_file(FileKind kind)
+{
+    const QString old_text = QStringLiteral("1+2=3");
+    if (kind == FileKind::Recovery) {
+        return {RECOVERY_FILE_NAME, recovery_file_bytes(old_text), &recovery_file_bytes, &write_recovery_file,
+                [](const QString& path) { return parse_recovery_file(read_bytes(path)); }};
+    }
+    const AppOptions options = new_options();
+    return {FILE_NAME, settings_file_bytes(AppOptions(), old_text),
+            [options](const QString& text) { return settings_file_bytes(options, text); },
+            [options](const QString& path, const QString& text) { return write_settings_file(path, options, text); },
+            [](const QString& path) -> std::optional<QString> {
+                AppOptions read;
+                const LoadOutcome outcome = read_settings_file(path, read);
+                if (outcome.status != LoadStatus::Loaded)
+                    return std::nullopt;
+                return outcome.last_content;
+            }};
+}
+
+// One row per kind of file, the tag naming it before `rule`.
+template <typename... Values>
+void add_rows_for_each_file(const char* rule, const Values&... values)
+{
+    ((QTest::addRow("settings file: %s", rule) << FileKind::Settings) << ... << values);
+    ((QTest::addRow("recovery file: %s", rule) << FileKind::Recovery) << ... << values);
 }
 
 #ifdef Q_OS_UNIX
@@ -121,9 +167,9 @@ std::optional<qint64> child_cpu_ns(const std::function<bool()>& work)
     return done ? std::optional<qint64>(spent) : std::nullopt;
 }
 
-int save_in_child(const QString& path, const AppOptions& options, const QString& text)
+int save_in_child(const ReplacedFile& file, const QString& path, const QString& text)
 {
-    return write_settings_file(path, options, text) ? SAVE_FAILED : 0;
+    return file.save(path, text) ? SAVE_FAILED : 0;
 }
 
 // The exit code of a child that could not give up root.
@@ -166,6 +212,7 @@ class TstSettingsFaults : public QObject {
 private slots:
     void full_disk_keeps_old_file_data();
     void full_disk_keeps_old_file();
+    void killed_save_leaves_old_or_new_file_data();
     void killed_save_leaves_old_or_new_file();
     void read_only_target_is_reported_data();
     void read_only_target_is_reported();
@@ -174,33 +221,34 @@ private slots:
 
 void TstSettingsFaults::full_disk_keeps_old_file_data()
 {
+    QTest::addColumn<FileKind>("kind");
     // The room left on the disk: this share of the new file's size plus the
     // extra bytes.
     QTest::addColumn<double>("share");
     QTest::addColumn<int>("extra");
     QTest::addColumn<bool>("saved");
 
-    QTest::newRow("no room at all") << 0.0 << 0 << false;
-    QTest::newRow("room for half the new file") << 0.5 << 0 << false;
-    QTest::newRow("room for all but the last byte") << 1.0 << -1 << false;
-    QTest::newRow("room for exactly the new file") << 1.0 << 0 << true;
+    add_rows_for_each_file("no room at all", 0.0, 0, false);
+    add_rows_for_each_file("room for half the new file", 0.5, 0, false);
+    add_rows_for_each_file("room for all but the last byte", 1.0, -1, false);
+    add_rows_for_each_file("room for exactly the new file", 1.0, 0, true);
 }
 
 void TstSettingsFaults::full_disk_keeps_old_file()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(FileKind, kind);
     QFETCH(double, share);
     QFETCH(int, extra);
     QFETCH(bool, saved);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(FILE_NAME);
-    const QByteArray old_bytes = settings_file_bytes(AppOptions(), QStringLiteral("1+2=3"));
-    QVERIFY(write_bytes(path, old_bytes));
-    const AppOptions options = new_options();
+    const ReplacedFile file = replaced_file(kind);
+    const QString path = dir.filePath(file.file_name);
+    QVERIFY(write_bytes(path, file.old_bytes));
     const QString text = big_text();
-    const QByteArray new_bytes = settings_file_bytes(options, text);
+    const QByteArray new_bytes = file.bytes(text);
 
     rlimit limit{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -211,36 +259,41 @@ void TstSettingsFaults::full_disk_keeps_old_file()
         std::signal(SIGXFSZ, SIG_IGN);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 100;
-        return save_in_child(path, options, text);
+        return save_in_child(file, path, text);
     });
     QVERIFY(child > 0);
     QCOMPARE(wait_child(child), saved ? 0 : SAVE_FAILED);
 
-    QCOMPARE(read_bytes(path), saved ? new_bytes : old_bytes);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FILE_NAME});
+    QCOMPARE(read_bytes(path), saved ? new_bytes : file.old_bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{file.file_name});
 #else
     QSKIP("needs fork and a file size limit");
 #endif
 }
 
+void TstSettingsFaults::killed_save_leaves_old_or_new_file_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    add_rows_for_each_file("killed at random moments");
+}
+
 void TstSettingsFaults::killed_save_leaves_old_or_new_file()
 {
 #ifdef Q_OS_UNIX
+    QFETCH(FileKind, kind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(FILE_NAME);
-    const AppOptions old_options;
-    const QString old_text = QStringLiteral("1+2=3");
-    const AppOptions options = new_options();
+    const ReplacedFile file = replaced_file(kind);
+    const QString path = dir.filePath(file.file_name);
     const QString text = big_text();
-    const QByteArray old_bytes = settings_file_bytes(old_options, old_text);
-    const QByteArray new_bytes = settings_file_bytes(options, text);
+    const QByteArray& old_bytes = file.old_bytes;
+    const QByteArray new_bytes = file.bytes(text);
 
     // The CPU time a fresh child spends on one save and on the encoding that
     // precedes its first write, so that most kills land in the write and the
     // rename.
-    const std::optional<qint64> save_ns = child_cpu_ns([&] { return !write_settings_file(path, options, text); });
-    const std::optional<qint64> encode_ns = child_cpu_ns([&] { return !settings_file_bytes(options, text).isEmpty(); });
+    const std::optional<qint64> save_ns = child_cpu_ns([&] { return !file.save(path, text); });
+    const std::optional<qint64> encode_ns = child_cpu_ns([&] { return !file.bytes(text).isEmpty(); });
     QVERIFY(save_ns && encode_ns);
     const qint64 write_ns = std::max<qint64>(*save_ns - *encode_ns, 1000);
 
@@ -266,7 +319,7 @@ void TstSettingsFaults::killed_save_leaves_old_or_new_file()
             when.it_value.tv_nsec = long(delay_ns % 1'000'000'000);
             if (timer_settime(timer, 0, &when, nullptr) != 0)
                 return 100;
-            return save_in_child(path, options, text);
+            return save_in_child(file, path, text);
         });
         QVERIFY(child > 0);
         const int end = wait_child(child);
@@ -290,12 +343,11 @@ void TstSettingsFaults::killed_save_leaves_old_or_new_file()
     // load.
     QVERIFY(write_bytes(path + QStringLiteral(".Xq3kLm"), new_bytes.left(new_bytes.size() / 2)));
     const QString next_text = QStringLiteral("4×5=20");
-    QVERIFY(!write_settings_file(path, old_options, next_text));
-    AppOptions read;
-    const LoadOutcome outcome = read_settings_file(path, read);
-    QCOMPARE(outcome.status, LoadStatus::Loaded);
-    QCOMPARE(outcome.last_content, next_text);
-    QCOMPARE(read_bytes(path), settings_file_bytes(old_options, next_text));
+    QVERIFY(!file.save(path, next_text));
+    const std::optional<QString> loaded = file.load(path);
+    QVERIFY(loaded);
+    QCOMPARE(*loaded, next_text);
+    QCOMPARE(read_bytes(path), file.bytes(next_text));
 #else
     QSKIP("needs fork and kill");
 #endif
