@@ -1,9 +1,10 @@
 // The window as a user feels it: the time from a typed digit to the
-// repainted text area, in documents of growing length, and the time from
+// repainted text area, in documents of growing length, the time from
 // construction to the first painted window beside a bare Qt window with a
-// text area.
+// text area, and what keeping the text in the recovery file costs.
 
 #include "app/calculator_app.h"
+#include "app/recovery_file.h"
 #include "calculator_app_access.h"
 #include "ui/text_area.h"
 #include "text_builders.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -476,6 +479,49 @@ void BM_PasteBare_OneLongLine(benchmark::State& state)
     paste_into_bare_window(state, sum_of_ones(state.range(0)));
 }
 
+// One iteration is one write of the recovery file holding `lines` lines of
+// results, as the writer thread does it once typing has paused. The counter
+// snapshot_ms is the part the main thread pays before that write: the text
+// taken out of the editor the way the app takes it (the median of a few).
+void BM_RecoveryWrite(benchmark::State& state)
+{
+    const QString text = document_text(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini.recovery"));
+
+    QPlainTextEdit editor;
+    editor.setPlainText(text);
+    constexpr int SNAPSHOTS = 7;
+    std::vector<double> snapshot_ms;
+    QString snapshot;
+    for (int i = 0; i < SNAPSHOTS; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        snapshot = editor.document()->toRawText();
+        snapshot.replace(QChar::ParagraphSeparator, u'\n');
+        snapshot_ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    if (snapshot != text) {
+        state.SkipWithError("the snapshot differs from the text");
+        return;
+    }
+    const auto median = snapshot_ms.begin() + SNAPSHOTS / 2;
+    std::nth_element(snapshot_ms.begin(), median, snapshot_ms.end());
+
+    for (auto _ : state) {
+        if (quillix::write_recovery_file(path, snapshot)) {
+            state.SkipWithError("the recovery file was not written");
+            break;
+        }
+    }
+    state.counters["snapshot_ms"] = *median;
+    state.counters["file_kb"] = static_cast<double>(QFileInfo(path).size()) / 1024;
+}
+
 // Medians of several runs: a shared machine's occasional stall shows in the
 // mean, not in the median.
 constexpr int REPETITIONS = 9;
@@ -494,6 +540,15 @@ BENCHMARK(BM_KeystrokeBare)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(REPETITIONS)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_RecoveryWrite)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(REPETITIONS)
     ->ReportAggregatesOnly(true);
