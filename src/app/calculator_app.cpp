@@ -130,7 +130,10 @@ void CalculatorApp::_create_widgets()
     text_area->setFocus();
 
     connect(text_area->document(), &QTextDocument::contentsChange, this, [this] {
-        recovery_->text_changed();
+        // Colouring a large paste goes on in idle time for seconds; it must
+        // not keep putting off the write of the text.
+        if (!color_tagger_->is_formatting())
+            recovery_->text_changed();
         // Any other change of the text forgets the text of the last clear.
         if (!changing_text_for_undo_)
             cleared_text_.reset();

@@ -65,6 +65,9 @@ public:
     // in idle time, a chunk at a time, until every line is coloured.
     void set_visible_range_provider(std::function<std::pair<int, int>()> provider);
     [[nodiscard]] bool has_pending_lines() const { return !dirty_.empty(); }
+    // True while the tagger writes formats: a contentsChange of the
+    // document seen then changed no text.
+    [[nodiscard]] bool is_formatting() const { return formatting_; }
 
     // Recolours every line, as after a change of colours.
     void recolor_all();

@@ -115,6 +115,7 @@ private slots:
     void killed_after_typing_paused_keeps_the_text();
     void signal_closes_and_saves_data();
     void signal_closes_and_saves();
+    void recolouring_does_not_hold_up_the_recovery_write();
 };
 
 void TstCrashSafety::cleanup()
@@ -188,6 +189,34 @@ void TstCrashSafety::signal_closes_and_saves()
     QCOMPARE(read_bytes(home.filePath(SETTINGS_NAME)), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
     // Neither the recovery file, its lock nor a temporary file stays behind.
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{SETTINGS_NAME});
+}
+
+void TstCrashSafety::recolouring_does_not_hold_up_the_recovery_write()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", home.path().toLocal8Bit());
+    AppServices services;
+    services.show_message = [](QWidget*, const MessageBoxRequest& request) { QFAIL(qPrintable(request.text)); };
+    bool red = false;
+    services.choose_color = [&red](QWidget*, const QString&, const QColor&) {
+        red = !red;
+        return std::optional<QColor>(red ? Qt::red : Qt::blue);
+    };
+    QWidget root;
+    CalculatorApp app(&root, services);
+    root.show();
+    QTest::keyClicks(app.text_area, TYPED_TEXT);
+
+    // New colours rewrite the format of every line, as the colouring of a
+    // large paste does in idle time for seconds. Formats are not text: the
+    // write that the typing asked for must not wait for them to stop.
+    const QDeadlineTimer deadline(TIMEOUT_MS);
+    while (recovery_text(home.path()) != CALCULATED_TEXT && !deadline.hasExpired()) {
+        app.change_digit_color();
+        QTest::qWait(100);
+    }
+    QCOMPARE(recovery_text(home.path()), CALCULATED_TEXT);
 }
 
 int main(int argc, char** argv)
