@@ -3,6 +3,7 @@
 // send. The test binary is its own child: run with "--child <text>" it runs
 // Quillix as main() does and types the text once the window is shown.
 
+#include "file_bytes.h"
 #include "app/application_main.h"
 #include "app/app_options.h"
 #include "app/calculator_app.h"
@@ -31,6 +32,9 @@ using namespace quillix;
 
 namespace {
 
+using quillix::testing::read_bytes;
+using quillix::testing::write_bytes;
+
 constexpr char CHILD_FLAG[] = "--child";
 // The child's line on stdout once the text is typed.
 constexpr char TYPED[] = "typed";
@@ -55,12 +59,6 @@ int run_child(int argc, char** argv)
         std::printf("%s\n", TYPED);
         std::fflush(stdout);
     });
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The text the recovery file in `home` holds; empty while there is none.

@@ -1,5 +1,6 @@
 // The recovery file: its form, what counts as one, and who may touch it.
 
+#include "file_bytes.h"
 #include "app/recovery_file.h"
 
 #include <QDir>
@@ -17,17 +18,8 @@ using namespace quillix;
 
 namespace {
 
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using quillix::testing::read_bytes;
+using quillix::testing::write_bytes;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // the whole old text or the whole new one, never a part. The settings file
 // and the recovery file meet the same faults.
 
+#include "file_bytes.h"
 #include "app/app_options.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
@@ -33,25 +34,14 @@ using namespace quillix;
 
 namespace {
 
+using quillix::testing::read_bytes;
+using quillix::testing::write_bytes;
+
 const QString FILE_NAME = QStringLiteral("calculator_settings.ini");
 const QString RECOVERY_FILE_NAME = FILE_NAME + QStringLiteral(".recovery");
 
 // The exit code of a child whose save returned an error.
 constexpr int SAVE_FAILED = 3;
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A text large enough that its save takes a few system calls' worth of time,
 // so that kills land before, during and after the write.

@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "app/settings_file.h"
 
 #include <QDir>
@@ -22,6 +23,9 @@ using quillix::LoadStatus;
 Q_DECLARE_METATYPE(AppOptions)
 
 namespace {
+
+using quillix::testing::read_bytes;
+using quillix::testing::write_bytes;
 
 // All eleven options in the file's key order, booleans as 1/0. Spelled out
 // member by member rather than taken from the library's key table, so that a
@@ -60,18 +64,6 @@ QString status_name(LoadStatus status)
 
 const QString DEFAULTS = QStringLiteral("Arial|20|blue|red|green|1|1|1|-1|round|1");
 const QString FALLBACKS = QStringLiteral("Consolas|12|black|red|blue|0|0|0|-1|round|1");
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray with_platform_line_ends(QByteArray bytes)
 {
