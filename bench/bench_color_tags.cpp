@@ -80,8 +80,18 @@ void BM_ApplyColorTags_TypedOperator(benchmark::State& state)
     time_one_character_edits(state, QStringLiteral("+"));
 }
 
-BENCHMARK(BM_ApplyColorTags_TypedDigit)->Arg(100)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApplyColorTags_TypedOperator)->Arg(100)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyColorTags_TypedDigit)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyColorTags_TypedOperator)
+    ->Arg(100)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -104,18 +104,14 @@ BENCHMARK_CAPTURE(BM_typical_segment, short_sum_hundreds, 7);
 BENCHMARK_CAPTURE(BM_typical_segment, short_decimal_sum, 8);
 BENCHMARK(BM_typical_corpus);
 
-BENCHMARK_CAPTURE(BM_hostile, power_tower_9, QStringLiteral(u"9××9××9"))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_hostile, power_tower_9, QStringLiteral(u"9××9××9"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_hostile, factorial_of_10_pow_7, QStringLiteral(u"factorial(10××7)"))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_hostile, nested_parentheses_200, nested(QStringLiteral("("), 200))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_hostile, nested_parentheses_200, nested(QStringLiteral("("), 200))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_hostile, sum_of_100000_terms, joined(QStringLiteral("1"), QStringLiteral("+"), 100'000))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_hostile, literal_of_1000000_digits, long_literal(1'000'000))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_hostile, product_of_two_huge_powers,
-                  QStringLiteral(u"10××999999×10××999999"))
+BENCHMARK_CAPTURE(BM_hostile, literal_of_1000000_digits, long_literal(1'000'000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_hostile, product_of_two_huge_powers, QStringLiteral(u"10××999999×10××999999"))
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

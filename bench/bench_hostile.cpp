@@ -61,9 +61,7 @@ const SegmentCase SEGMENTS[] = {
      [] { return joined(QStringLiteral("factorial(60000)//factorial(59999)"), QStringLiteral("+"), 40); }},
     {"comb quotient x1", [] { return QStringLiteral("comb(10**6, 5*10**5)//comb(10**6, 5*10**5-1)"); }},
     {"comb quotient x40",
-     [] {
-         return joined(QStringLiteral("comb(10**6, 5*10**5)//comb(10**6, 5*10**5-1)"), QStringLiteral("+"), 40);
-     }},
+     [] { return joined(QStringLiteral("comb(10**6, 5*10**5)//comb(10**6, 5*10**5-1)"), QStringLiteral("+"), 40); }},
     {"isqrt(2**999999)", [] { return QStringLiteral("isqrt(2**999999)"); }},
     {"100000-digit literal // itself",
      [] { return QStringLiteral("%1//%1").arg(repeated(QStringLiteral("7"), 100'000)); }},
@@ -72,7 +70,8 @@ const SegmentCase SEGMENTS[] = {
     {"100000-term product of twos", [] { return joined(QStringLiteral("2"), QStringLiteral("*"), 100'000); }},
     {"100000-term product of 10**300", [] { return joined(QStringLiteral("10**300"), QStringLiteral("*"), 100'000); }},
     {"100000-term division chain", [] { return joined(QStringLiteral("1"), QStringLiteral("/"), 100'000); }},
-    {"100000 big floor divisions", [] { return u'(' + repeated(QStringLiteral("10**400//"), 100'000) + QStringLiteral("1)"); }},
+    {"100000 big floor divisions",
+     [] { return u'(' + repeated(QStringLiteral("10**400//"), 100'000) + QStringLiteral("1)"); }},
     {"gcd of 100000 arguments",
      [] { return QStringLiteral("gcd(") + joined(QStringLiteral("6"), QStringLiteral(", "), 100'000) + u')'; }},
     {"lcm of 1..100000", [] { return lcm_of_first(100'000); }},
@@ -106,7 +105,7 @@ const LineCase LINES[] = {
     {"200 results of factorial quotients",
      [] {
          return QStringLiteral("factorial(60000)//factorial(59999)") +
-                repeated(QStringLiteral("=0+factorial(60000)//factorial(59999)"), 200);
+             repeated(QStringLiteral("=0+factorial(60000)//factorial(59999)"), 200);
      },
      1, false},
 };

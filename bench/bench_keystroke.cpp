@@ -53,11 +53,7 @@ QString document_text(int lines)
 // for the repaint that an event caused rather than for a fixed time.
 class PaintWatcher : public QObject {
 public:
-    explicit PaintWatcher(QWidget* widget)
-        : widget_(widget)
-    {
-        widget_->installEventFilter(this);
-    }
+    explicit PaintWatcher(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
 
     // Handles events until a paint arrives after the last call; false when
     // none came within the deadline.
@@ -268,7 +264,8 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
 {
     QWidget root;
     CalculatorApp app(&root);
-    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = false;  // results are checked as plain digits
+    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator =
+        false;  // results are checked as plain digits
     quillix::TextArea* text_area = app.text_area;
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
@@ -382,8 +379,7 @@ struct QuillixWindow {
 
 // The same window size with a default editor in a layout and nothing else.
 struct BareWindow {
-    explicit BareWindow(const QString& text)
-        : root(std::make_unique<QWidget>())
+    explicit BareWindow(const QString& text) : root(std::make_unique<QWidget>())
     {
         root->resize(600, 400);
         auto* layout = new QVBoxLayout(root.get());

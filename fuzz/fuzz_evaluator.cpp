@@ -28,9 +28,9 @@
 
 namespace {
 
-using quillix::fuzzing::escaped;
 using quillix::ResultFormat;
 using quillix::RoundMode;
+using quillix::fuzzing::escaped;
 
 // One evaluation or rendering may not take longer than this: the app stays
 // responsive only if no single segment blocks it. A release build keeps
@@ -92,8 +92,7 @@ auto timed(const char* what, const QString& input, const QString& text, Call cal
 
 std::optional<double> evaluate(const QString& input, const QString& text)
 {
-    return timed("evaluation over the work bound", input, text,
-                 [&] { return quillix::calculate_expression(text); });
+    return timed("evaluation over the work bound", input, text, [&] { return quillix::calculate_expression(text); });
 }
 
 QString render(const QString& input, double value, const ResultFormat& format)

@@ -20,11 +20,11 @@
 
 namespace {
 
-using quillix::fuzzing::escaped;
 using quillix::LinePassOptions;
 using quillix::LinePassResult;
 using quillix::ResultFormat;
 using quillix::RoundMode;
+using quillix::fuzzing::escaped;
 
 const std::array<int, 8> PLACES = {-1, 0, 1, 2, 3, 5, 10, 12};
 const std::array<RoundMode, 4> MODES = {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil, RoundMode::Round};
@@ -32,10 +32,10 @@ const std::array<RoundMode, 4> MODES = {RoundMode::Round, RoundMode::Floor, Roun
 [[noreturn]] void fail(const char* what, const QString& line, int cursor, const LinePassOptions& options,
                        const LinePassResult& pass, const LinePassResult* again = nullptr)
 {
-    std::fprintf(stderr, "%s\n  places %d, mode %d, separators %d\n  line:   %s  (cursor %d)\n  pass:   %s  (cursor %d)\n",
-                 what, options.format.decimal_places, static_cast<int>(options.format.round_mode),
-                 options.format.use_thousands_separator, escaped(line).c_str(), cursor, escaped(pass.line).c_str(),
-                 pass.cursor);
+    std::fprintf(
+        stderr, "%s\n  places %d, mode %d, separators %d\n  line:   %s  (cursor %d)\n  pass:   %s  (cursor %d)\n", what,
+        options.format.decimal_places, static_cast<int>(options.format.round_mode),
+        options.format.use_thousands_separator, escaped(line).c_str(), cursor, escaped(pass.line).c_str(), pass.cursor);
     if (again)
         std::fprintf(stderr, "  again:  %s  (cursor %d)\n", escaped(again->line).c_str(), again->cursor);
     std::abort();

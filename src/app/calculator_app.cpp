@@ -124,7 +124,8 @@ void CalculatorApp::_create_widgets()
     };
     color_tagger_->set_visible_range_provider(visible_range);
     color_tagger_->set_result_format(_result_format());
-    sheet_ = new SheetRecalculation(text_area, visible_range, [this] { apply_color_tags(); }, this);
+    sheet_ = new SheetRecalculation(
+        text_area, visible_range, [this] { apply_color_tags(); }, this);
     _apply_tag_colors();
     _create_context_menu();
     text_area->setFocus();
@@ -175,8 +176,8 @@ void CalculatorApp::_create_context_menu()
         text_area->paste();
         apply_color_tags();
     });
-    capital_amount_action = context_menu->addAction(QStringLiteral("复制大写金额"), this,
-                                                    &CalculatorApp::copy_capital_amount);
+    capital_amount_action =
+        context_menu->addAction(QStringLiteral("复制大写金额"), this, &CalculatorApp::copy_capital_amount);
     context_menu->addSeparator();
 
     font_menu = new QMenu(QStringLiteral("外观设置"), context_menu);
@@ -191,9 +192,11 @@ void CalculatorApp::_create_context_menu()
 
     thousands_separator_var = add_check(QStringLiteral("千分位分节显示"), options_.use_thousands_separator,
                                         &CalculatorApp::toggle_thousands_separator);
-    restrict_input_var = add_check(QStringLiteral("仅允许输入数字"), options_.restrict_input, &CalculatorApp::toggle_restrict_input);
+    restrict_input_var =
+        add_check(QStringLiteral("仅允许输入数字"), options_.restrict_input, &CalculatorApp::toggle_restrict_input);
     topmost_var = add_check(QStringLiteral("窗口总在最前端"), options_.topmost, &CalculatorApp::toggle_topmost);
-    auto_copy_var = add_check(QStringLiteral("自动复制计算结果"), options_.auto_copy_result, &CalculatorApp::toggle_auto_copy);
+    auto_copy_var =
+        add_check(QStringLiteral("自动复制计算结果"), options_.auto_copy_result, &CalculatorApp::toggle_auto_copy);
     context_menu->addSeparator();
     context_menu->addAction(QStringLiteral("关于\u2026\u2026"), this, &CalculatorApp::show_about);
 }
@@ -310,7 +313,8 @@ void CalculatorApp::toggle_thousands_separator()
 
 ResultFormat CalculatorApp::_result_format() const
 {
-    return ResultFormat{options_.decimal_places, round_mode_from_text(options_.round_mode), options_.use_thousands_separator};
+    return ResultFormat{options_.decimal_places, round_mode_from_text(options_.round_mode),
+                        options_.use_thousands_separator};
 }
 
 // Every result of the text follows a new format, not just the cursor's:
@@ -516,8 +520,8 @@ bool CalculatorApp::_is_third_click(const QMouseEvent* event)
     if (!last_double_click_.isValid())
         return false;
     const bool in_time = last_double_click_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    const bool in_place = (event->position().toPoint() - last_double_click_position_).manhattanLength()
-                          <= QGuiApplication::styleHints()->startDragDistance();
+    const bool in_place = (event->position().toPoint() - last_double_click_position_).manhattanLength() <=
+        QGuiApplication::styleHints()->startDragDistance();
     last_double_click_.invalidate();
     return in_time && in_place;
 }
@@ -706,7 +710,8 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
     const int column = cursor.position() - block.position();
 
     sheet_->mark_handled(block);
-    const LinePassResult pass = run_line_pass(line, column, LinePassOptions{_result_format(), options_.auto_copy_result});
+    const LinePassResult pass =
+        run_line_pass(line, column, LinePassOptions{_result_format(), options_.auto_copy_result});
 
     const bool changed = pass.line != line;
     if (changed) {
@@ -788,8 +793,8 @@ std::optional<QString> CalculatorApp::_capital_amount_at_cursor() const
 {
     const QTextCursor cursor = text_area->textCursor();
     const QTextBlock block = cursor.block();
-    const LinePassResult pass = run_line_pass(block.text(), cursor.position() - block.position(),
-                                              LinePassOptions{_result_format(), true});
+    const LinePassResult pass =
+        run_line_pass(block.text(), cursor.position() - block.position(), LinePassOptions{_result_format(), true});
     if (!pass.clipboard)
         return std::nullopt;
     return capital_amount(*pass.clipboard);

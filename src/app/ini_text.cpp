@@ -39,7 +39,7 @@ QString system_encoding_name()
 template <typename View>
 class LineWalker {
 public:
-    explicit LineWalker(View text) : text_(text) {}
+    explicit LineWalker(View text) : text_(text) { }
 
     bool next(View& line)
     {

@@ -39,8 +39,7 @@ struct IniEntry {
 // with line breaks becomes indented continuation lines, so that it reads back
 // as one value. Gives nullopt on success, else the description of the fault
 // (a value the system encoding cannot hold), naming its key.
-[[nodiscard]] std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& entries,
-                                               QByteArray& bytes);
+[[nodiscard]] std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& entries, QByteArray& bytes);
 
 // `text` in single quotes for the description of a fault, cut short so that a
 // huge line or value cannot flood the message box that shows it.

@@ -10,7 +10,7 @@ class QTextBlock;
 namespace quillix {
 
 enum class SelectionAfterWrite {
-    Keep,           // the cursor and selection keep their characters
+    Keep,  // the cursor and selection keep their characters
     LeaveToCaller,  // the caller puts the cursor where it belongs
 };
 

@@ -101,7 +101,8 @@ void RecoveryKeeper::start_write()
         const bool ok = !write_recovery_file(path, text);
         // The keeper lives on the main thread; it learns the outcome there.
         QMetaObject::invokeMethod(
-            self, [self, generation, ok, text] {
+            self,
+            [self, generation, ok, text] {
                 if (!self)
                     return;
                 if (ok && generation == self->generation_) {

@@ -79,8 +79,8 @@ struct BooleanWord {
 };
 
 static const BooleanWord BOOLEAN_WORDS[] = {
-    {"1", true},   {"yes", true}, {"true", true},   {"on", true},
-    {"0", false},  {"no", false}, {"false", false}, {"off", false},
+    {"1", true},  {"yes", true}, {"true", true},   {"on", true},
+    {"0", false}, {"no", false}, {"false", false}, {"off", false},
 };
 
 using SectionValues = QHash<QString, QString>;

@@ -16,10 +16,10 @@
 namespace quillix {
 
 enum class LoadStatus {
-    NoFile,      // nothing at the path: the options keep their defaults
+    NoFile,  // nothing at the path: the options keep their defaults
     NoSettings,  // no "Settings" section, or the file cannot be opened: silent
-    Loaded,      // every option read (or its fallback taken)
-    Failed,      // reading stopped at the first fault; `error` says which
+    Loaded,  // every option read (or its fallback taken)
+    Failed,  // reading stopped at the first fault; `error` says which
 };
 
 struct LoadOutcome {

@@ -34,7 +34,7 @@ TerminationSignals::TerminationSignals(std::function<void()> on_signal, QObject*
 {
     if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -48,7 +48,7 @@ TerminationSignals::~TerminationSignals()
 {
     if (!notifier_)
         return;
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (const int signal_number : SIGNALS)
@@ -61,8 +61,7 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::on_readable()
 {
     char bytes[64];
-    while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) { }
     if (on_signal_)
         on_signal_();
 }

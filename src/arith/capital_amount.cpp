@@ -51,8 +51,8 @@ std::optional<Decimal> parse(QStringView text)
     while (i < size) {
         if (is_ascii_digit(text[i])) {
             d.digits += static_cast<char>(text[i].unicode());
-        } else if (text[i] != u',' || i == integer_start || !is_ascii_digit(text[i - 1]) || i + 1 == size
-                   || !is_ascii_digit(text[i + 1])) {
+        } else if (text[i] != u',' || i == integer_start || !is_ascii_digit(text[i - 1]) || i + 1 == size ||
+                   !is_ascii_digit(text[i + 1])) {
             break;
         }
         ++i;

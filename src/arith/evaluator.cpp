@@ -29,9 +29,18 @@ constexpr int MAX_NESTING = 1000;
 constexpr char16_t MULTIPLICATION_SIGN = u'\u00D7';
 constexpr char16_t DIVISION_SIGN = u'\u00F7';
 
-bool is_ascii_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_ascii_digit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool is_name_start(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_name_char(char c)
+{
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
 
 // White space trimmed from the ends of a segment: Unicode space separators and
 // the characters of bidirectional class WS, S and B (tab, line breaks, the
@@ -112,7 +121,7 @@ struct Token {
 
 class Lexer {
 public:
-    explicit Lexer(const char* text) : p_(text) {}
+    explicit Lexer(const char* text) : p_(text) { }
 
     // Fills `t` in place: returning the token by value costs a store-forwarding
     // stall on every token of the hot path.
@@ -133,19 +142,33 @@ public:
         } else {
             ++p_;
             switch (c) {
-            case '+': t.kind = Tok::Plus; break;
-            case '-': t.kind = Tok::Minus; break;
-            case '%': t.kind = Tok::Percent; break;
-            case '(': t.kind = Tok::LParen; break;
-            case ')': t.kind = Tok::RParen; break;
-            case ',': t.kind = Tok::Comma; break;
+            case '+':
+                t.kind = Tok::Plus;
+                break;
+            case '-':
+                t.kind = Tok::Minus;
+                break;
+            case '%':
+                t.kind = Tok::Percent;
+                break;
+            case '(':
+                t.kind = Tok::LParen;
+                break;
+            case ')':
+                t.kind = Tok::RParen;
+                break;
+            case ',':
+                t.kind = Tok::Comma;
+                break;
             case '*':
                 t.kind = *p_ == '*' ? (++p_, Tok::StarStar) : Tok::Star;
                 break;
             case '/':
                 t.kind = *p_ == '/' ? (++p_, Tok::SlashSlash) : Tok::Slash;
                 break;
-            default: t.kind = Tok::Invalid; break;
+            default:
+                t.kind = Tok::Invalid;
+                break;
             }
         }
         t.end = p_;
@@ -255,15 +278,22 @@ bool fast_binary(Tok op, Value& left, const Value& right)
     }
     if (left.is_real() && right.is_real()) {
         switch (op) {
-        case Tok::Plus: left.set_real(left.real() + right.real()); return true;
-        case Tok::Minus: left.set_real(left.real() - right.real()); return true;
-        case Tok::Star: left.set_real(left.real() * right.real()); return true;
+        case Tok::Plus:
+            left.set_real(left.real() + right.real());
+            return true;
+        case Tok::Minus:
+            left.set_real(left.real() - right.real());
+            return true;
+        case Tok::Star:
+            left.set_real(left.real() * right.real());
+            return true;
         case Tok::Slash:
             if (right.real() == 0.0)
                 return false;
             left.set_real(left.real() / right.real());
             return true;
-        default: return false;
+        default:
+            return false;
         }
     }
     return false;
@@ -289,14 +319,29 @@ private:
             return true;
         std::optional<Value> r;
         switch (op) {
-        case Tok::Plus: r = arith::add(left, right, budget_); break;
-        case Tok::Minus: r = arith::subtract(left, right, budget_); break;
-        case Tok::Star: r = arith::multiply(left, right, budget_); break;
-        case Tok::Slash: r = arith::true_divide(left, right, budget_); break;
-        case Tok::SlashSlash: r = arith::floor_divide(left, right, budget_); break;
-        case Tok::Percent: r = arith::remainder(left, right, budget_); break;
-        case Tok::StarStar: r = arith::power(left, right, budget_); break;
-        default: return false;
+        case Tok::Plus:
+            r = arith::add(left, right, budget_);
+            break;
+        case Tok::Minus:
+            r = arith::subtract(left, right, budget_);
+            break;
+        case Tok::Star:
+            r = arith::multiply(left, right, budget_);
+            break;
+        case Tok::Slash:
+            r = arith::true_divide(left, right, budget_);
+            break;
+        case Tok::SlashSlash:
+            r = arith::floor_divide(left, right, budget_);
+            break;
+        case Tok::Percent:
+            r = arith::remainder(left, right, budget_);
+            break;
+        case Tok::StarStar:
+            r = arith::power(left, right, budget_);
+            break;
+        default:
+            return false;
         }
         if (!r)
             return false;

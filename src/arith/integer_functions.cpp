@@ -29,7 +29,10 @@ constexpr double LGAMMA_EXACT_LIMIT = 1e12;
 // (a running product) wins when k is small against n. The share is measured.
 constexpr unsigned long BINOMIAL_SIEVE_SHARE = 12;
 
-bool is_nan(const Value& v) { return v.is_real() && std::isnan(v.real()); }
+bool is_nan(const Value& v)
+{
+    return v.is_real() && std::isnan(v.real());
+}
 
 bool all_integers(Args args)
 {
@@ -49,8 +52,8 @@ Outcome modular_pow(Args args, WorkBudget& budget)
 
     const Value& exponent_value = args[1];
     std::uint64_t units = args[0].bit_length() > FREE_BITS ? DIVISION_UNITS_PER_DIVIDEND_BIT * args[0].bit_length() : 0;
-    units += static_cast<std::uint64_t>(std::max<std::size_t>(exponent_value.bit_length(), 1))
-             * modular_step_units(modulus_value.bit_length());
+    units += static_cast<std::uint64_t>(std::max<std::size_t>(exponent_value.bit_length(), 1)) *
+        modular_step_units(modulus_value.bit_length());
     if (exponent_value.sign() < 0)
         units += gcd_units(modulus_value.bit_length(), modulus_value.bit_length());
     if (units > 0 && !budget.charge(units))
@@ -100,8 +103,7 @@ double ln_falling_factorial(const mpz_class& n, unsigned long k)
     // n is huge and k (at most a million here) tiny beside it: the product of
     // k factors near n, taken at their midpoint.
     const double ln_n = *logarithm(Value::integer(n), LogBase::Natural);
-    const double correction
-        = n_double ? std::log1p(-(static_cast<double>(k) - 1.0) / 2.0 / *n_double) : 0.0;
+    const double correction = n_double ? std::log1p(-(static_cast<double>(k) - 1.0) / 2.0 / *n_double) : 0.0;
     return static_cast<double>(k) * (ln_n + correction);
 }
 
@@ -203,8 +205,8 @@ Outcome comb_fn(Args args, WorkBudget& budget)
     if (k > MAX_INTEGER_BITS)
         return std::nullopt;
     const unsigned long count = mpz_get_ui(k.get_mpz_t());
-    const double predicted
-        = (ln_falling_factorial(n, count) - std::lgamma(static_cast<double>(count) + 1.0)) / LN2 + 1.0;
+    const double predicted =
+        (ln_falling_factorial(n, count) - std::lgamma(static_cast<double>(count) + 1.0)) / LN2 + 1.0;
     if (!admit_predicted(predicted, binomial_cost_factor(n, count), budget))
         return std::nullopt;
     return bounded_integer(binomial(n, count));
@@ -288,8 +290,8 @@ Outcome lcm_fn(Args args, WorkBudget& budget)
         mpz_divexact(r.get_mpz_t(), r.get_mpz_t(), g.get_mpz_t());
         // The product of r / g and a has this many bits, or one fewer.
         const std::size_t product_bits = mpz_sizeinbase(r.get_mpz_t(), 2) + mpz_sizeinbase(a.get_mpz_t(), 2);
-        if (product_bits > FREE_BITS
-            && !admit_integer_work(product_bits - 1, (MULTIPLY_COST_FACTOR - 1) * product_bits, budget))
+        if (product_bits > FREE_BITS &&
+            !admit_integer_work(product_bits - 1, (MULTIPLY_COST_FACTOR - 1) * product_bits, budget))
             return std::nullopt;
         r *= a;
     }

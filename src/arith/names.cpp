@@ -16,7 +16,10 @@ namespace {
 using Args = std::span<const Value>;
 using Outcome = std::optional<Value>;
 
-Outcome always_fails(Args /*args*/, WorkBudget& /*budget*/) { return std::nullopt; }
+Outcome always_fails(Args /*args*/, WorkBudget& /*budget*/)
+{
+    return std::nullopt;
+}
 
 constexpr NameEntry constant_entry(std::string_view name, double value)
 {

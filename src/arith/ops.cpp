@@ -7,7 +7,10 @@ namespace quillix::arith {
 
 namespace {
 
-bool both_small(const Value& a, const Value& b) { return a.is_small() && b.is_small(); }
+bool both_small(const Value& a, const Value& b)
+{
+    return a.is_small() && b.is_small();
+}
 
 // The operands of a mixed operation as doubles; nullopt when an integer has none.
 struct RealPair {
@@ -25,7 +28,10 @@ std::optional<RealPair> as_reals(const Value& a, const Value& b)
     return RealPair{*x, *y};
 }
 
-bool is_odd_integer(double d) { return std::fmod(std::fabs(d), 2.0) == 1.0; }
+bool is_odd_integer(double d)
+{
+    return std::fmod(std::fabs(d), 2.0) == 1.0;
+}
 
 // Admits a result whose size is known within one bit: the operands are at
 // most a million bits each, so computing it first is cheap, and the exact
@@ -71,8 +77,7 @@ std::optional<Value> integer_power(const Value& base, const Value& exponent, Wor
     if (base_sign == 0)
         return Value::integer(exponent.sign() == 0 ? 1 : 0);
     if (base.is_small() && (base.small() == 1 || base.small() == -1)) {
-        const bool odd = exponent.is_small() ? (exponent.small() & 1) != 0
-                                             : mpz_odd_p(exponent.big().get_mpz_t()) != 0;
+        const bool odd = exponent.is_small() ? (exponent.small() & 1) != 0 : mpz_odd_p(exponent.big().get_mpz_t()) != 0;
         return Value::integer(base.small() == -1 && odd ? -1 : 1);
     }
     if (!exponent.is_small())

@@ -120,8 +120,8 @@ Outcome isclose_fn(Args args, WorkBudget& /*budget*/)
         return Value::integer(0);
     // NaN fails every comparison below, so it is close to nothing.
     const double difference = std::fabs(*b - *a);
-    const bool close = difference <= RELATIVE_TOLERANCE * std::fabs(*b)
-                       || difference <= RELATIVE_TOLERANCE * std::fabs(*a);
+    const bool close =
+        difference <= RELATIVE_TOLERANCE * std::fabs(*b) || difference <= RELATIVE_TOLERANCE * std::fabs(*a);
     return Value::integer(close ? 1 : 0);
 }
 

@@ -114,8 +114,8 @@ bool short_decimal(double value, Decimal& d)
         if (n == 0.0 || n / EXACT_POWERS_OF_TEN[k] != magnitude)
             continue;
         std::array<char, 24> digits;
-        const char* last = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                         static_cast<std::int64_t>(n)).ptr;
+        const char* last =
+            std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(n)).ptr;
         const int length = static_cast<int>(last - digits.data());
         d.negative = value < 0;
         d.exponent = length - 1 - k;
@@ -137,8 +137,8 @@ Decimal shortest_decimal(double value)
         return fast;
 
     std::array<char, 32> buffer;
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                         std::chars_format::scientific);
+    const auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     const char* p = buffer.data();
     Decimal d;
     if (*p == '-') {
@@ -283,12 +283,13 @@ struct FifteenDigits {
 FifteenDigits fifteen_digits(double magnitude)
 {
     FifteenDigits d;
-    d.text_end = std::to_chars(d.text.data(), d.text.data() + d.text.size(), magnitude,
-                               std::chars_format::scientific, ROUND_TRIP_DIGITS - 1).ptr;
+    d.text_end = std::to_chars(d.text.data(), d.text.data() + d.text.size(), magnitude, std::chars_format::scientific,
+                               ROUND_TRIP_DIGITS - 1)
+                     .ptr;
     const char* p = d.text.data();
     d.digits[0] = *p;
     std::copy_n(p + 2, ROUND_TRIP_DIGITS - 1, d.digits.begin() + 1);  // past "d."
-    p += ROUND_TRIP_DIGITS + 1;                                        // at "e"
+    p += ROUND_TRIP_DIGITS + 1;  // at "e"
     std::from_chars(p + 1 + (p[1] == '+'), d.text_end, d.exponent);
     return d;
 }
@@ -310,8 +311,9 @@ int compare_exactly(const FifteenDigits& d, double nearest, double v)
     // Every double is a decimal of at most 767 significant digits.
     constexpr int EXACT_DIGITS = 767;
     std::array<char, EXACT_DIGITS + 16> exact;
-    char* const end = std::to_chars(exact.data(), exact.data() + exact.size(), v,
-                                    std::chars_format::scientific, EXACT_DIGITS - 1).ptr;
+    char* const end =
+        std::to_chars(exact.data(), exact.data() + exact.size(), v, std::chars_format::scientific, EXACT_DIGITS - 1)
+            .ptr;
     char* const e = std::find(exact.data(), end, 'e');
     int exponent = 0;
     std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
@@ -447,7 +449,8 @@ char* write_rounded(char* const out, char* const end, double x, int places, Roun
         last = write_fifteen_digits(first, d, places);
     } else {
         last = std::to_chars(first, end, magnitude, std::chars_format::fixed,
-                             std::max(places, exact_fraction_digits(magnitude))).ptr;
+                             std::max(places, exact_fraction_digits(magnitude)))
+                   .ptr;
     }
 
     char* const point = std::find(first, last, '.');

@@ -13,7 +13,7 @@ static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si functions must tak
 
 namespace {
 
-constexpr int DOUBLE_MAX_EXP = 1024;         // every finite double is below 2^1024
+constexpr int DOUBLE_MAX_EXP = 1024;  // every finite double is below 2^1024
 constexpr int DOUBLE_MIN_NORMAL_EXP = -1021;  // smallest normal is 2^-1022 = 0.5 * 2^-1021
 constexpr int DOUBLE_SUBNORMAL_SHIFT = 1074;  // the smallest subnormal is 2^-1074
 
@@ -95,8 +95,7 @@ std::optional<double> integer_quotient(const Value& a, const Value& b)
         return negative ? -0.0 : 0.0;
 
     constexpr std::uint64_t EXACT_LIMIT = std::uint64_t{1} << 53;
-    if (a.is_small() && b.is_small() && magnitude(a.small()) <= EXACT_LIMIT
-        && magnitude(b.small()) <= EXACT_LIMIT) {
+    if (a.is_small() && b.is_small() && magnitude(a.small()) <= EXACT_LIMIT && magnitude(b.small()) <= EXACT_LIMIT) {
         // Both operands are exact doubles, so IEEE division rounds the exact quotient once.
         return static_cast<double>(a.small()) / static_cast<double>(b.small());
     }

@@ -15,11 +15,9 @@ struct OptionSpec {
 };
 
 const OptionSpec OPTIONS[] = {
-    {"--eval", OptionKind::Flag},      {"--full", OptionKind::Flag},
-    {"--help", OptionKind::Flag},      {"--places", OptionKind::Value},
-    {"--mode", OptionKind::Value},     {"--separators", OptionKind::Value},
-    {"--cursor", OptionKind::Value},   {"--version", OptionKind::Flag},
-    {"--capital", OptionKind::Flag},
+    {"--eval", OptionKind::Flag},    {"--full", OptionKind::Flag},    {"--help", OptionKind::Flag},
+    {"--places", OptionKind::Value}, {"--mode", OptionKind::Value},   {"--separators", OptionKind::Value},
+    {"--cursor", OptionKind::Value}, {"--version", OptionKind::Flag}, {"--capital", OptionKind::Flag},
 };
 
 const OptionSpec* find_option(std::string_view name)
@@ -52,12 +50,11 @@ std::string quoted(std::string_view text)
     return "'" + std::string(text) + "'";
 }
 
-std::optional<UsageError> apply_value(CliOptions& options, std::string_view name,
-                                      std::string_view value)
+std::optional<UsageError> apply_value(CliOptions& options, std::string_view name, std::string_view value)
 {
     const auto bad_value = [&](std::string_view expected) {
-        return UsageError{"invalid value " + quoted(value) + " for " + std::string(name)
-                          + " (expected " + std::string(expected) + ")"};
+        return UsageError{"invalid value " + quoted(value) + " for " + std::string(name) + " (expected " +
+                          std::string(expected) + ")"};
     };
     if (name == "--places") {
         const auto places = parse_int(value);

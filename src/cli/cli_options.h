@@ -31,8 +31,8 @@ struct CliOptions {
     std::vector<std::string> files;
 };
 
-struct ShowHelp {};
-struct ShowVersion {};
+struct ShowHelp { };
+struct ShowVersion { };
 
 // A one-line message naming the offending option or value.
 struct UsageError {

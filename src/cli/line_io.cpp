@@ -71,8 +71,7 @@ bool for_each_line(std::FILE* stream, const std::function<void(const QString& li
     return std::ferror(stream) == 0;
 }
 
-LineWriter::LineWriter(std::FILE* stream, Flushing flushing)
-    : stream_(stream), flushing_(flushing)
+LineWriter::LineWriter(std::FILE* stream, Flushing flushing) : stream_(stream), flushing_(flushing)
 {
     if (flushing_ == Flushing::Buffered)
         buffer_.reserve(WRITE_CHUNK + 4096);

@@ -18,8 +18,7 @@ namespace quillix::cli {
 // dropped at the start of the stream only; anywhere else it is a character
 // of its line. Returns false when reading failed (the lines read before the
 // failure have been passed on).
-[[nodiscard]] bool for_each_line(std::FILE* stream,
-                                 const std::function<void(const QString& line)>& on_line);
+[[nodiscard]] bool for_each_line(std::FILE* stream, const std::function<void(const QString& line)>& on_line);
 
 enum class Flushing { PerLine, Buffered };
 

@@ -36,9 +36,7 @@ bool process_input(const std::string& name, const LinePass& pass, LineWriter& wr
         print_error("cannot read " + shown + ": " + std::strerror(errno));
         return false;
     }
-    const bool complete = for_each_line(stream, [&](const QString& line) {
-        writer.write_line(pass(line));
-    });
+    const bool complete = for_each_line(stream, [&](const QString& line) { writer.write_line(pass(line)); });
     const int read_errno = errno;
     if (!is_stdin)
         std::fclose(stream);

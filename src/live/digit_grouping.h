@@ -14,7 +14,7 @@ namespace quillix {
 
 struct GroupedLine {
     QString line;
-    int cursor;    // the column that stays behind the same characters
+    int cursor;  // the column that stays behind the same characters
     bool changed;  // false: `line` and `cursor` are the input unchanged
 };
 

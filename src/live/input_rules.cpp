@@ -26,18 +26,42 @@ struct KeyNameEntry {
 // the calculator was made for a platform that does not tell the two apart,
 // and finance staff type on the keypad.
 const std::array<KeyNameEntry, 36> NAMED_KEYS = {{
-    {Qt::Key_Backspace, u"BackSpace"}, {Qt::Key_Delete, u"Delete"},     {Qt::Key_Return, u"Return"},
-    {Qt::Key_Enter, u"Return"},        {Qt::Key_Tab, u"Tab"},           {Qt::Key_Backtab, u"Tab"},
-    {Qt::Key_Escape, u"Escape"},       {Qt::Key_Left, u"Left"},         {Qt::Key_Right, u"Right"},
-    {Qt::Key_Up, u"Up"},               {Qt::Key_Down, u"Down"},         {Qt::Key_Home, u"Home"},
-    {Qt::Key_End, u"End"},             {Qt::Key_PageUp, u"Prior"},      {Qt::Key_PageDown, u"Next"},
-    {Qt::Key_Insert, u"Insert"},       {Qt::Key_CapsLock, u"Caps_Lock"}, {Qt::Key_NumLock, u"Num_Lock"},
-    {Qt::Key_Meta, u"Super_L"},        {Qt::Key_Menu, u"Menu"},         {Qt::Key_Pause, u"Pause"},
-    {Qt::Key_Print, u"Print"},         {Qt::Key_ScrollLock, u"Scroll_Lock"}, {Qt::Key_Space, u"space"},
-    {Qt::Key_F1, u"F1"},               {Qt::Key_F2, u"F2"},             {Qt::Key_F3, u"F3"},
-    {Qt::Key_F4, u"F4"},               {Qt::Key_F5, u"F5"},             {Qt::Key_F6, u"F6"},
-    {Qt::Key_F7, u"F7"},               {Qt::Key_F8, u"F8"},             {Qt::Key_F9, u"F9"},
-    {Qt::Key_F10, u"F10"},             {Qt::Key_F11, u"F11"},           {Qt::Key_F12, u"F12"},
+    {Qt::Key_Backspace, u"BackSpace"},
+    {Qt::Key_Delete, u"Delete"},
+    {Qt::Key_Return, u"Return"},
+    {Qt::Key_Enter, u"Return"},
+    {Qt::Key_Tab, u"Tab"},
+    {Qt::Key_Backtab, u"Tab"},
+    {Qt::Key_Escape, u"Escape"},
+    {Qt::Key_Left, u"Left"},
+    {Qt::Key_Right, u"Right"},
+    {Qt::Key_Up, u"Up"},
+    {Qt::Key_Down, u"Down"},
+    {Qt::Key_Home, u"Home"},
+    {Qt::Key_End, u"End"},
+    {Qt::Key_PageUp, u"Prior"},
+    {Qt::Key_PageDown, u"Next"},
+    {Qt::Key_Insert, u"Insert"},
+    {Qt::Key_CapsLock, u"Caps_Lock"},
+    {Qt::Key_NumLock, u"Num_Lock"},
+    {Qt::Key_Meta, u"Super_L"},
+    {Qt::Key_Menu, u"Menu"},
+    {Qt::Key_Pause, u"Pause"},
+    {Qt::Key_Print, u"Print"},
+    {Qt::Key_ScrollLock, u"Scroll_Lock"},
+    {Qt::Key_Space, u"space"},
+    {Qt::Key_F1, u"F1"},
+    {Qt::Key_F2, u"F2"},
+    {Qt::Key_F3, u"F3"},
+    {Qt::Key_F4, u"F4"},
+    {Qt::Key_F5, u"F5"},
+    {Qt::Key_F6, u"F6"},
+    {Qt::Key_F7, u"F7"},
+    {Qt::Key_F8, u"F8"},
+    {Qt::Key_F9, u"F9"},
+    {Qt::Key_F10, u"F10"},
+    {Qt::Key_F11, u"F11"},
+    {Qt::Key_F12, u"F12"},
 }};
 
 struct CharNameEntry {
@@ -47,11 +71,10 @@ struct CharNameEntry {
 
 // Printable characters whose key names are words.
 const std::array<CharNameEntry, 20> CHARACTER_NAMES = {{
-    {u'+', u"plus"},        {u'-', u"minus"},       {u'*', u"asterisk"},     {u'/', u"slash"},
-    {u'=', u"equal"},       {u'(', u"parenleft"},   {u')', u"parenright"},   {u'.', u"period"},
-    {u',', u"comma"},       {u' ', u"space"},       {u'%', u"percent"},      {u'_', u"underscore"},
-    {u'!', u"exclam"},      {u'#', u"numbersign"},  {u'$', u"dollar"},       {u'&', u"ampersand"},
-    {u'\'', u"apostrophe"}, {u'"', u"quotedbl"},    {u':', u"colon"},        {u';', u"semicolon"},
+    {u'+', u"plus"},      {u'-', u"minus"},       {u'*', u"asterisk"}, {u'/', u"slash"},      {u'=', u"equal"},
+    {u'(', u"parenleft"}, {u')', u"parenright"},  {u'.', u"period"},   {u',', u"comma"},      {u' ', u"space"},
+    {u'%', u"percent"},   {u'_', u"underscore"},  {u'!', u"exclam"},   {u'#', u"numbersign"}, {u'$', u"dollar"},
+    {u'&', u"ampersand"}, {u'\'', u"apostrophe"}, {u'"', u"quotedbl"}, {u':', u"colon"},      {u';', u"semicolon"},
 }};
 
 // Keys that keep working under restricted input whatever they produce.
@@ -136,7 +159,7 @@ QString key_name(int qt_key, quint32 native_virtual_key, QStringView text)
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
         return native_virtual_key == XK_ALT_R || qt_key == Qt::Key_AltGr ? QStringLiteral("Alt_R")
-                                                                          : QStringLiteral("Alt_L");
+                                                                         : QStringLiteral("Alt_L");
     default:
         break;
     }
@@ -164,7 +187,8 @@ QString key_name(int qt_key, quint32 native_virtual_key, QStringView text)
     return QStringLiteral("key_%1").arg(qt_key, 0, 16);
 }
 
-KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool control_held, const InputOptions& options)
+KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool control_held,
+                                  const InputOptions& options)
 {
     if (options.restrict_input) {
         if (contains(ALWAYS_ALLOWED_KEYS, key_name))

@@ -16,10 +16,10 @@ namespace quillix {
 [[nodiscard]] QString key_name(int qt_key, quint32 native_virtual_key, QStringView text);
 
 enum class KeyPressAction {
-    Default,      // let the text area handle the key as usual
-    Block,        // the key does nothing
+    Default,  // let the text area handle the key as usual
+    Block,  // the key does nothing
     InsertGlyph,  // insert `text` ("×" or "÷") at the cursor, beside any selection
-    InsertText,   // type `text` in place of the key's character, as the key would
+    InsertText,  // type `text` in place of the key's character, as the key would
 };
 
 struct KeyPressDecision {

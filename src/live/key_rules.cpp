@@ -11,8 +11,8 @@ namespace {
 // the line the cursor just moved into would rewrite results the user is
 // merely looking at.
 const std::array<QStringView, 15> NO_PASS_KEYS = {
-    u"Left",      u"Right", u"Up",  u"Down",  u"Shift_L", u"Shift_R", u"Control_L", u"Control_R",
-    u"Alt_L",     u"Alt_R", u"Caps_Lock", u"Home", u"End", u"Prior", u"Next",
+    u"Left",  u"Right", u"Up",        u"Down", u"Shift_L", u"Shift_R", u"Control_L", u"Control_R",
+    u"Alt_L", u"Alt_R", u"Caps_Lock", u"Home", u"End",     u"Prior",   u"Next",
 };
 
 }  // namespace

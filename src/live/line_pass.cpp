@@ -52,7 +52,7 @@ bool is_bare_number(const QString& text)
 // the finished text up to and including the current result, `rest` what
 // follows it in the old line, so the whole cascade is linear in the line.
 QString _cascade_update(const QString& line, qsizetype eq, QString result, const ResultFormat& format,
-                WorkAllowance& allowance)
+                        WorkAllowance& allowance)
 {
     QString out = line.left(eq + 1);
     out += result;

@@ -19,7 +19,7 @@ struct LinePassOptions {
 
 struct LinePassResult {
     QString line;
-    int cursor;                        // never inside a surrogate pair
+    int cursor;  // never inside a surrogate pair
     std::optional<QString> clipboard;  // the result at the cursor, when auto-copy writes one
 };
 

@@ -13,7 +13,7 @@
 namespace quillix {
 
 struct StaleResult {
-    qsizetype start;   // column of the result number, directly behind its "="
+    qsizetype start;  // column of the result number, directly behind its "="
     qsizetype length;  // length of the result number
 };
 

@@ -15,21 +15,20 @@ namespace quillix {
 
 namespace {
 
-const QString FEATURE_TEXT = QStringLiteral(
-    "一款专为财务牛马打造的快捷计算工具\n"
-    "\n"
-    "基本功能：\n"
-    "- 仅支持四则运算！！\n"
-    "- 表达式链式实时计算\n"
-    "- 完整的计算过程显示\n"
-    "- 支持千分位分节显示\n"
-    "- 自定义表达式字体与颜色\n"
-    "- 鼠标左键三连击快捷清空\n"
-    "- 小数位数及舍入方式控制\n"
-    "- 计算结果自动复制到剪贴板\n"
-    "- 自动保存和恢复上次计算内容\n"
-    "\n"
-    "            欢迎微信扫码关注！");
+const QString FEATURE_TEXT = QStringLiteral("一款专为财务牛马打造的快捷计算工具\n"
+                                            "\n"
+                                            "基本功能：\n"
+                                            "- 仅支持四则运算！！\n"
+                                            "- 表达式链式实时计算\n"
+                                            "- 完整的计算过程显示\n"
+                                            "- 支持千分位分节显示\n"
+                                            "- 自定义表达式字体与颜色\n"
+                                            "- 鼠标左键三连击快捷清空\n"
+                                            "- 小数位数及舍入方式控制\n"
+                                            "- 计算结果自动复制到剪贴板\n"
+                                            "- 自动保存和恢复上次计算内容\n"
+                                            "\n"
+                                            "            欢迎微信扫码关注！");
 
 const QString FALLBACK_TEXT = QStringLiteral("微信公众号:Quillix\n\n未找到二维码数据文件");
 
@@ -62,8 +61,7 @@ void set_background(QWidget* widget, const QColor& background)
 
 }  // namespace
 
-AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("关于"));

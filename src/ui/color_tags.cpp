@@ -63,8 +63,8 @@ void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAll
     const bool colored = text.size() <= MAX_COLORED_LINE_LENGTH;
     const std::vector<TagRange> runs = colored ? scan_color_tags(text) : std::vector<TagRange>{};
     const std::vector<StaleResult> stale = colored && formats.result_format && text.contains(u'=')
-                                               ? find_stale_results(text, *formats.result_format, allowance)
-                                               : std::vector<StaleResult>{};
+        ? find_stale_results(text, *formats.result_format, allowance)
+        : std::vector<StaleResult>{};
     auto next_stale = stale.begin();
     for (const TagRange& run : runs) {
         const int start = static_cast<int>(run.start);
@@ -74,9 +74,10 @@ void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAll
         // A result run starts directly behind its "=", as a stale result does.
         while (next_stale != stale.end() && next_stale->start < run.start)
             ++next_stale;
-        const bool is_stale = run.tag == ColorTag::Result && next_stale != stale.end() && next_stale->start == run.start;
-        wanted.append({base + start, base + end,
-                       is_stale ? &formats.stale : &formats.tags[static_cast<std::size_t>(run.tag)]});
+        const bool is_stale =
+            run.tag == ColorTag::Result && next_stale != stale.end() && next_stale->start == run.start;
+        wanted.append(
+            {base + start, base + end, is_stale ? &formats.stale : &formats.tags[static_cast<std::size_t>(run.tag)]});
         done = end;
     }
     if (done < text.size())
@@ -108,8 +109,7 @@ void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAll
 
 }  // namespace
 
-ColorTagger::ColorTagger(QTextDocument* document, QObject* parent)
-    : QObject(parent), document_(document)
+ColorTagger::ColorTagger(QTextDocument* document, QObject* parent) : QObject(parent), document_(document)
 {
     update_formats();
     if (!document_)
@@ -159,9 +159,9 @@ void ColorTagger::set_colors(const TagColors& colors)
 
 void ColorTagger::set_result_format(const ResultFormat& format)
 {
-    if (result_format_ && format.decimal_places == result_format_->decimal_places
-        && format.round_mode == result_format_->round_mode
-        && format.use_thousands_separator == result_format_->use_thousands_separator)
+    if (result_format_ && format.decimal_places == result_format_->decimal_places &&
+        format.round_mode == result_format_->round_mode &&
+        format.use_thousands_separator == result_format_->use_thousands_separator)
         return;
     result_format_ = format;
     mark_all_dirty();

@@ -37,9 +37,7 @@ const ModeChoice MODE_CHOICES[] = {
 
 DecimalPlacesDialog::DecimalPlacesDialog(int current_places, const QString& current_mode, ApplyPlaces apply_places,
                                          QWidget* parent)
-    : QDialog(parent)
-    , apply_places_(std::move(apply_places))
-    , mode_(current_mode)
+    : QDialog(parent), apply_places_(std::move(apply_places)), mode_(current_mode)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("小数位数及舍入方式"));

@@ -60,9 +60,10 @@ QStringList listed_families(const QStringList& installed)
 }
 
 FontDialog::FontDialog(const QString& current_family, int current_size, ApplyFont apply_font, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
-    , apply_font_(std::move(apply_font))
+    : QDialog(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                  Qt::WindowCloseButtonHint),
+      apply_font_(std::move(apply_font))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // An open font dialog must not keep the program running once the main

@@ -59,8 +59,7 @@ private:
 
 }  // namespace
 
-TextArea::TextArea(QWidget* parent)
-    : QPlainTextEdit(parent)
+TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     auto* text = new QTextDocument(this);
     text->setDocumentLayout(new LineExactLayout(text));
@@ -123,8 +122,8 @@ int TextArea::position_under(const QPointF& point) const
     // The character under the pointer, not the gap nearest to it: a click
     // on the right half of a character is still a click on that character.
     const int column = in_block.x() >= row.naturalTextRect().right()
-                           ? row_end
-                           : std::min(row.xToCursor(in_block.x(), QTextLine::CursorOnCharacter), row_end);
+        ? row_end
+        : std::min(row.xToCursor(in_block.x(), QTextLine::CursorOnCharacter), row_end);
     return block.position() + column;
 }
 

@@ -55,10 +55,8 @@ std::optional<int> read_whole_number(QStringView text)
     return int(value);
 }
 
-WholeNumberSpinBox::WholeNumberSpinBox(int minimum, int maximum, int initial_value, int width_in_chars,
-                                       QWidget* parent)
-    : QSpinBox(parent)
-    , width_in_chars_(width_in_chars)
+WholeNumberSpinBox::WholeNumberSpinBox(int minimum, int maximum, int initial_value, int width_in_chars, QWidget* parent)
+    : QSpinBox(parent), width_in_chars_(width_in_chars)
 {
     setRange(minimum, maximum);
     setSingleStep(1);
@@ -90,8 +88,8 @@ QSize WholeNumberSpinBox::sizeHint() const
     const int text_width = fontMetrics().horizontalAdvance(QString(width_in_chars_, u'0')) + 2;
     QStyleOptionSpinBox option;
     initStyleOption(&option);
-    return style()->sizeFromContents(QStyle::CT_SpinBox, &option,
-                                     QSize(text_width, lineEdit()->sizeHint().height()), this);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(text_width, lineEdit()->sizeHint().height()),
+                                     this);
 }
 
 QSize WholeNumberSpinBox::minimumSizeHint() const

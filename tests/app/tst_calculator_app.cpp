@@ -267,8 +267,7 @@ void TstCalculatorApp::window_icon()
     }
     start_app();
 
-    const QList<QSize> expected =
-        calc_dat ? QList<QSize>{QSize(48, 48)} : application_icon().availableSizes();
+    const QList<QSize> expected = calc_dat ? QList<QSize>{QSize(48, 48)} : application_icon().availableSizes();
     QVERIFY(!expected.isEmpty());
     QCOMPARE(root->windowIcon().availableSizes(), expected);
 }
@@ -366,11 +365,16 @@ void TstCalculatorApp::restricted_input_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("letters space and tab do nothing") << true << false << "a b\tc" << "";
-    QTest::newRow("comma does nothing without separators") << true << false << "1,2" << "12=12";
-    QTest::newRow("comma typed with separators then regrouped") << true << true << "1," << "1=1";
-    QTest::newRow("unrestricted letters and names") << false << false << "2*pi" << "2×pi=6.2831853072";
-    QTest::newRow("slash types divide") << true << false << "7/2" << "7÷2=3.5";
+    QTest::newRow("letters space and tab do nothing") << true << false << "a b\tc"
+                                                      << "";
+    QTest::newRow("comma does nothing without separators") << true << false << "1,2"
+                                                           << "12=12";
+    QTest::newRow("comma typed with separators then regrouped") << true << true << "1,"
+                                                                << "1=1";
+    QTest::newRow("unrestricted letters and names") << false << false << "2*pi"
+                                                    << "2×pi=6.2831853072";
+    QTest::newRow("slash types divide") << true << false << "7/2"
+                                        << "7÷2=3.5";
 }
 
 void TstCalculatorApp::restricted_input()
@@ -453,19 +457,26 @@ void TstCalculatorApp::return_and_enter_data()
     QTest::newRow("return in front of the result keeps it") << "1+2=3" << 3 << int(Qt::Key_Return) << none << "3*4"
                                                             << "1+2=3\n3×4=12";
     QTest::newRow("keypad enter in front of the result keeps it")
-        << "1+2=3" << 3 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "5" << "1+2=3\n5=5";
+        << "1+2=3" << 3 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "5"
+        << "1+2=3\n5=5";
     QTest::newRow("shift return in front of the result opens a real line")
-        << "5+6=11" << 3 << int(Qt::Key_Return) << shift << "7" << "5+6=11\n7=7";
-    QTest::newRow("return in front of the last result of a chain") << "1+2=3+4=7" << 7 << int(Qt::Key_Return)
-                                                                   << none << "" << "1+2=3+4=7\n";
+        << "5+6=11" << 3 << int(Qt::Key_Return) << shift << "7"
+        << "5+6=11\n7=7";
+    QTest::newRow("return in front of the last result of a chain")
+        << "1+2=3+4=7" << 7 << int(Qt::Key_Return) << none << ""
+        << "1+2=3+4=7\n";
     QTest::newRow("return in front of an earlier result splits the line")
-        << "1+2=3+4=7" << 3 << int(Qt::Key_Return) << none << "" << "1+2\n=3+4=7";
-    QTest::newRow("return inside the expression splits the line") << "12+34=46" << 2 << int(Qt::Key_Return) << none
-                                                                  << "" << "12\n+34=34";
+        << "1+2=3+4=7" << 3 << int(Qt::Key_Return) << none << ""
+        << "1+2\n=3+4=7";
+    QTest::newRow("return inside the expression splits the line")
+        << "12+34=46" << 2 << int(Qt::Key_Return) << none << ""
+        << "12\n+34=34";
     QTest::newRow("shift return inside the expression splits the line")
-        << "12+34=46" << 2 << int(Qt::Key_Return) << shift << "" << "12\n+34=34";
-    QTest::newRow("control return is a return") << "12+34=46" << 2 << int(Qt::Key_Return)
-                                                << int(Qt::ControlModifier) << "" << "12\n+34=34";
+        << "12+34=46" << 2 << int(Qt::Key_Return) << shift << ""
+        << "12\n+34=34";
+    QTest::newRow("control return is a return")
+        << "12+34=46" << 2 << int(Qt::Key_Return) << int(Qt::ControlModifier) << ""
+        << "12\n+34=34";
 }
 
 void TstCalculatorApp::return_and_enter()
@@ -502,8 +513,8 @@ void TstCalculatorApp::paste_makes_every_line_break_ordinary()
     else
         QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(app->text_area->document()->blockCount(), 6);
-    const QString expected = from_menu ? QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6")
-                                       : QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6=12");
+    const QString expected =
+        from_menu ? QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6") : QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6=12");
     QCOMPARE(text(), expected);
 }
 
@@ -560,10 +571,16 @@ void TstCalculatorApp::control_shortcuts_keep_the_clipboard_data()
     QTest::addColumn<QString>("expected_text");
     QTest::addColumn<QString>("next_result");
 
-    QTest::newRow("control c copies the selection") << int(Qt::Key_C) << 0 << false << "1+2" << "1+2=3" << "3";
-    QTest::newRow("control released before c") << int(Qt::Key_C) << 0 << true << "1+2" << "1+2=3" << "3";
+    QTest::newRow("control c copies the selection") << int(Qt::Key_C) << 0 << false << "1+2"
+                                                    << "1+2=3"
+                                                    << "3";
+    QTest::newRow("control released before c") << int(Qt::Key_C) << 0 << true << "1+2"
+                                               << "1+2=3"
+                                               << "3";
     // The cut leaves «1=3», which the pass still recalculates.
-    QTest::newRow("control x cuts the selection") << int(Qt::Key_X) << 1 << false << "+2" << "1=1" << "1";
+    QTest::newRow("control x cuts the selection") << int(Qt::Key_X) << 1 << false << "+2"
+                                                  << "1=1"
+                                                  << "1";
 }
 
 void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
@@ -621,7 +638,7 @@ void TstCalculatorApp::pass_without_change_keeps_the_selection()
 void TstCalculatorApp::home_and_end_reach_the_ends_of_a_wrapped_line()
 {
     options().use_thousands_separator = false;
-    const QString line = QStringLiteral("1234.56+789.1+") .repeated(12) + QStringLiteral("1=25,099.96");
+    const QString line = QStringLiteral("1234.56+789.1+").repeated(12) + QStringLiteral("1=25,099.96");
     set_text(line + QStringLiteral("\n2"), 0);
     QVERIFY(app->text_area->document()->firstBlock().layout()->lineCount() > 1);  // the line wraps
     QTest::keyClick(app->text_area, Qt::Key_End);
@@ -642,10 +659,16 @@ void TstCalculatorApp::clicks_near_the_end_of_the_text_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("cursor_line");
 
-    QTest::newRow("right half of the last character is on it") << "last character right half" << "1+2=3\n45" << 1;
-    QTest::newRow("right of the last character appends a line") << "right of the text" << "1+2=3\n45\n" << 2;
-    QTest::newRow("below the text under a character") << "below first character" << "1+2=3\n45" << 1;
-    QTest::newRow("below the text beyond its end appends a line") << "below beyond the end" << "1+2=3\n45\n" << 2;
+    QTest::newRow("right half of the last character is on it") << "last character right half"
+                                                               << "1+2=3\n45" << 1;
+    QTest::newRow("right of the last character appends a line") << "right of the text"
+                                                                << "1+2=3\n45\n"
+                                                                << 2;
+    QTest::newRow("below the text under a character") << "below first character"
+                                                      << "1+2=3\n45" << 1;
+    QTest::newRow("below the text beyond its end appends a line") << "below beyond the end"
+                                                                  << "1+2=3\n45\n"
+                                                                  << 2;
 }
 
 void TstCalculatorApp::clicks_near_the_end_of_the_text()
@@ -765,8 +788,8 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
 void TstCalculatorApp::menu_has_its_entries_in_order()
 {
     QCOMPARE(menu_labels(app->context_menu),
-             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "-", "外观设置", "小数位数设置...", "-", "千分位分节显示",
-                          "仅允许输入数字", "窗口总在最前端", "自动复制计算结果", "-", "关于……"}));
+             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "-", "外观设置", "小数位数设置...", "-",
+                          "千分位分节显示", "仅允许输入数字", "窗口总在最前端", "自动复制计算结果", "-", "关于……"}));
     QCOMPARE(menu_labels(app->font_menu), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));
 }
 
@@ -888,7 +911,9 @@ void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
     set_text(lines.join(u'\n'), 0);
     app->set_decimal_places();
     auto* dialog = root->findChild<DecimalPlacesDialog*>();
-    dialog->findChild<QSpinBox*>(QStringLiteral("places_spin_box"))->findChild<QLineEdit*>()->setText(QStringLiteral("1"));
+    dialog->findChild<QSpinBox*>(QStringLiteral("places_spin_box"))
+        ->findChild<QLineEdit*>()
+        ->setText(QStringLiteral("1"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
     // The lines on screen at once, the rest later.
     QCOMPARE(app->text_area->document()->firstBlock().text(), QStringLiteral("1+2=3.0+4=7.0"));
@@ -960,7 +985,9 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
     app->change_font();
     auto* dialog = root->findChild<FontDialog*>();
     QVERIFY(dialog);
-    dialog->findChild<QSpinBox*>(QStringLiteral("size_spin_box"))->findChild<QLineEdit*>()->setText(QStringLiteral("100"));
+    dialog->findChild<QSpinBox*>(QStringLiteral("size_spin_box"))
+        ->findChild<QLineEdit*>()
+        ->setText(QStringLiteral("100"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
     QCOMPARE(options().current_font_size, 100);
     QCOMPARE(app->text_area->font().pointSize(), 100);
@@ -1079,7 +1106,8 @@ void TstCalculatorApp::capital_amount_entry_data()
     QTest::addColumn<QString>("capital");  // empty: the entry is disabled
 
     QTest::newRow("result at the cursor") << "1,434.5=1,434.5" << 7 << "壹仟肆佰叁拾肆元伍角";
-    QTest::newRow("stale result counts as the pass would compute it") << "1680+0.32=5" << 9 << "壹仟陆佰捌拾元零叁角贰分";
+    QTest::newRow("stale result counts as the pass would compute it")
+        << "1680+0.32=5" << 9 << "壹仟陆佰捌拾元零叁角贰分";
     QTest::newRow("the segment at the cursor in a chain") << "1+2=3+4=7" << 3 << "叁元整";
     QTest::newRow("no result at the cursor") << "1+" << 2 << "";
     QTest::newRow("result without a capital form") << "10**16" << 6 << "";

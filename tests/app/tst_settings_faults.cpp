@@ -292,9 +292,9 @@ void TstSettingsFaults::killed_save_leaves_old_or_new_file()
     int new_seen = 0;
     for (int round = 0; round < 48; ++round) {
         QVERIFY(write_bytes(path, old_bytes));
-        const qint64 delay_ns = std::max<qint64>(
-            round % 4 == 0 ? random.bounded(*save_ns + write_ns) : *encode_ns - write_ns + random.bounded(write_ns * 3),
-            1000);
+        const qint64 delay_ns = std::max<qint64>(round % 4 == 0 ? random.bounded(*save_ns + write_ns)
+                                                                : *encode_ns - write_ns + random.bounded(write_ns * 3),
+                                                 1000);
         // The child kills itself after that much CPU time: a timer counts
         // only its own work, so the moment does not depend on the scheduler.
         const pid_t child = start_child([&] {
@@ -319,9 +319,10 @@ void TstSettingsFaults::killed_save_leaves_old_or_new_file()
         if (found == new_bytes) {
             ++new_seen;
         } else {
-            QVERIFY2(found == old_bytes, qPrintable(QStringLiteral("round %1: the file holds %2 bytes of neither save")
-                                                        .arg(round)
-                                                        .arg(found.size())));
+            QVERIFY2(
+                found == old_bytes,
+                qPrintable(
+                    QStringLiteral("round %1: the file holds %2 bytes of neither save").arg(round).arg(found.size())));
             QVERIFY2(end != 0, "a save that reported success left the old file");
             ++old_seen;
         }
@@ -360,11 +361,12 @@ void TstSettingsFaults::read_only_target_is_reported()
     const QByteArray old_bytes = settings_file_bytes(AppOptions(), QStringLiteral("1+2=3"));
     QVERIFY(write_bytes(path, old_bytes));
     // Readable by all, so that "nobody" meets only the missing write right.
-    const auto folder_rights = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                               | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
+    const auto folder_rights = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+        QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     const auto file_rights = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(path, folder_read_only ? file_rights | QFileDevice::WriteOwner : file_rights));
-    QVERIFY(QFile::setPermissions(dir.path(), folder_read_only ? folder_rights : folder_rights | QFileDevice::WriteOwner));
+    QVERIFY(
+        QFile::setPermissions(dir.path(), folder_read_only ? folder_rights : folder_rights | QFileDevice::WriteOwner));
     const auto restore = qScopeGuard([&] {
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

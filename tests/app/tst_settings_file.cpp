@@ -95,7 +95,7 @@ AppOptions changed_options()
 // a failed comparison leaves the test early.
 class Undo {
 public:
-    explicit Undo(std::function<void()> action) : action_(std::move(action)) {}
+    explicit Undo(std::function<void()> action) : action_(std::move(action)) { }
     ~Undo() { action_(); }
     Undo(const Undo&) = delete;
     Undo& operator=(const Undo&) = delete;
@@ -140,8 +140,8 @@ void TestSettingsFile::load_data()
     const QString loaded = QStringLiteral("Loaded");
     const QString no_settings = QStringLiteral("NoSettings");
 
-    QTest::newRow("empty file keeps the constructor defaults") << QByteArray() << DEFAULTS << no_settings
-                                                                << QString() << QString();
+    QTest::newRow("empty file keeps the constructor defaults")
+        << QByteArray() << DEFAULTS << no_settings << QString() << QString();
     QTest::newRow("section name is compared with its case")
         << QByteArray("[settings]\nfont_size = 14\n") << DEFAULTS << no_settings << QString() << QString();
     QTest::newRow("only other sections") << QByteArray("[Other]\nfont_size = 14\n") << DEFAULTS << no_settings
@@ -154,8 +154,8 @@ void TestSettingsFile::load_data()
     QTest::newRow("text_color stands in for a missing digit_color")
         << QByteArray("[Settings]\ntext_color = purple\n")
         << QStringLiteral("Consolas|12|purple|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
-    QTest::newRow("empty text_color gives black") << QByteArray("[Settings]\ntext_color =\n") << FALLBACKS << loaded
-                                                  << QString() << QString();
+    QTest::newRow("empty text_color gives black")
+        << QByteArray("[Settings]\ntext_color =\n") << FALLBACKS << loaded << QString() << QString();
     QTest::newRow("empty digit_color wins over text_color")
         << QByteArray("[Settings]\ndigit_color =\ntext_color = purple\n")
         << QStringLiteral("Consolas|12||red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
@@ -181,9 +181,8 @@ void TestSettingsFile::load_data()
     QTest::newRow("same key twice in another section fails")
         << QByteArray("[Other]\na = 1\nA: 2\n[Settings]\nfont_size = 14\n") << DEFAULTS << failed << QString()
         << QStringLiteral("line 3");
-    QTest::newRow("same section twice fails")
-        << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\n") << DEFAULTS << failed << QString()
-        << QStringLiteral("line 4");
+    QTest::newRow("same section twice fails") << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\n")
+                                              << DEFAULTS << failed << QString() << QStringLiteral("line 4");
     QTest::newRow("yes, ON, 0 and False are booleans")
         << QByteArray("[Settings]\nuse_thousands_separator = yes\nrestrict_input = ON\ntopmost = 0\n"
                       "auto_copy_result = False\n")
@@ -201,10 +200,9 @@ void TestSettingsFile::load_data()
         << QByteArray("[Settings]\nfont_size = 2147483647\ndecimal_places = -2147483648\n")
         << QStringLiteral("Consolas|2147483647|black|red|blue|0|0|0|-2147483648|round|1") << loaded << QString()
         << QString();
-    QTest::newRow("whole number beyond int fails")
-        << QByteArray("[Settings]\nfont_size = 2147483648\n")
-        << QStringLiteral("Consolas|20|blue|red|green|1|1|1|-1|round|1") << failed << QString()
-        << QStringLiteral("font_size");
+    QTest::newRow("whole number beyond int fails") << QByteArray("[Settings]\nfont_size = 2147483648\n")
+                                                   << QStringLiteral("Consolas|20|blue|red|green|1|1|1|-1|round|1")
+                                                   << failed << QString() << QStringLiteral("font_size");
     QTest::newRow("decimal point in a whole number fails")
         << QByteArray("[Settings]\ndecimal_places = 2.0\n") << FALLBACKS << failed << QString()
         << QStringLiteral("decimal_places");
@@ -216,8 +214,8 @@ void TestSettingsFile::load_data()
         << QStringLiteral("line 3");
     QTest::newRow("stray line in a section fails") << QByteArray("[Settings]\nfont_size = 14\njunk\n") << DEFAULTS
                                                    << failed << QString() << QStringLiteral("line 3");
-    QTest::newRow("key without a name fails") << QByteArray("[Settings]\n= 14\n") << DEFAULTS << failed << QString()
-                                              << QStringLiteral("line 2");
+    QTest::newRow("key without a name fails")
+        << QByteArray("[Settings]\n= 14\n") << DEFAULTS << failed << QString() << QStringLiteral("line 2");
     QTest::newRow("line before the first header fails")
         << QByteArray("font_size = 14\n[Settings]\n") << DEFAULTS << failed << QString() << QStringLiteral("line 1");
     QTest::newRow("bytes invalid in the system encoding fail")
@@ -238,8 +236,8 @@ void TestSettingsFile::load_data()
     QTest::newRow("base64 skips spaces and continuation breaks")
         << QByteArray("[Settings]\nlast_content = MSs yP\n  TM=\n") << FALLBACKS << loaded << QStringLiteral("1+2=3")
         << QString();
-    QTest::newRow("base64 ends at its padding") << QByteArray("[Settings]\nlast_content = MSsyPTM=QUJD\n")
-                                                << FALLBACKS << loaded << QStringLiteral("1+2=3") << QString();
+    QTest::newRow("base64 ends at its padding") << QByteArray("[Settings]\nlast_content = MSsyPTM=QUJD\n") << FALLBACKS
+                                                << loaded << QStringLiteral("1+2=3") << QString();
     QTest::newRow("encoded byte order mark stays in the text")
         << QByteArray("[Settings]\nlast_content = 77u/YQ==\n") << FALLBACKS << loaded
         << (QChar(0xfeff) + QStringLiteral("a")) << QString();
@@ -375,20 +373,21 @@ void TestSettingsFile::save_gives_exact_bytes_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("defaults; trailing newlines left out of last_content")
-        << AppOptions() << QStringLiteral("1+2=3\n\n") << QByteArray("[Settings]\n"
-                                                                   "font_family = Arial\n"
-                                                                   "font_size = 20\n"
-                                                                   "digit_color = blue\n"
-                                                                   "operator_color = red\n"
-                                                                   "result_color = green\n"
-                                                                   "use_thousands_separator = True\n"
-                                                                   "restrict_input = True\n"
-                                                                   "topmost = True\n"
-                                                                   "decimal_places = -1\n"
-                                                                   "round_mode = round\n"
-                                                                   "auto_copy_result = True\n"
-                                                                   "last_content = MSsyPTM=\n"
-                                                                   "\n");
+        << AppOptions() << QStringLiteral("1+2=3\n\n")
+        << QByteArray("[Settings]\n"
+                      "font_family = Arial\n"
+                      "font_size = 20\n"
+                      "digit_color = blue\n"
+                      "operator_color = red\n"
+                      "result_color = green\n"
+                      "use_thousands_separator = True\n"
+                      "restrict_input = True\n"
+                      "topmost = True\n"
+                      "decimal_places = -1\n"
+                      "round_mode = round\n"
+                      "auto_copy_result = True\n"
+                      "last_content = MSsyPTM=\n"
+                      "\n");
     const QByteArray changed = "[Settings]\n"
                                "font_family = Noto Sans\n"
                                "font_size = 14\n"
@@ -448,8 +447,8 @@ void TestSettingsFile::save_then_load_round_trips_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("restored");
 
-    QTest::newRow("trailing spaces are kept") << QStringLiteral("Arial") << QStringLiteral("1+2=3   ")
-                                              << QStringLiteral("1+2=3   ");
+    QTest::newRow("trailing spaces are kept")
+        << QStringLiteral("Arial") << QStringLiteral("1+2=3   ") << QStringLiteral("1+2=3   ");
     QTest::newRow("trailing newlines are dropped, inner ones kept")
         << QStringLiteral("Arial") << QStringLiteral("\n1+2=3\n\n4\n\n\n") << QStringLiteral("\n1+2=3\n\n4");
     QTest::newRow("non-ASCII and astral characters")

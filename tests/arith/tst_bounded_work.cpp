@@ -40,20 +40,20 @@ void TstBoundedWork::segment_finishes_data()
     QTest::addColumn<double>("value");  // checked for Outcome::Result only
 
     QTest::newRow("200 nested parentheses are allowed") << nested(QStringLiteral("("), 200) << Outcome::Result << 1.0;
-    QTest::newRow("201 nested parentheses give no result") << nested(QStringLiteral("("), 201) << Outcome::NoResult << 0.0;
+    QTest::newRow("201 nested parentheses give no result")
+        << nested(QStringLiteral("("), 201) << Outcome::NoResult << 0.0;
     QTest::newRow("200 nested calls are allowed")
-        << repeated(QStringLiteral("abs("), 200) + u'1' + repeated(QStringLiteral(")"), 200) << Outcome::Result
-        << 1.0;
+        << repeated(QStringLiteral("abs("), 200) + u'1' + repeated(QStringLiteral(")"), 200) << Outcome::Result << 1.0;
     QTest::newRow("201 nested calls give no result")
         << repeated(QStringLiteral("abs("), 201) + u'1' + repeated(QStringLiteral(")"), 201) << Outcome::NoResult
         << 0.0;
     QTest::newRow("1000 signs are allowed") << repeated(QStringLiteral("-"), 1000) + u'1' << Outcome::Result << 1.0;
-    QTest::newRow("1001 signs give no result") << repeated(QStringLiteral("-"), 1001) + u'1' << Outcome::NoResult
-                                               << 0.0;
-    QTest::newRow("100,000 signs give no result") << repeated(QStringLiteral("-"), 100'000) + u'1'
-                                                  << Outcome::NoResult << 0.0;
-    QTest::newRow("tower of 1000 powers of one") << joined(QStringLiteral("1"), QStringLiteral("**"), 1000)
-                                                 << Outcome::Either << 1.0;
+    QTest::newRow("1001 signs give no result")
+        << repeated(QStringLiteral("-"), 1001) + u'1' << Outcome::NoResult << 0.0;
+    QTest::newRow("100,000 signs give no result")
+        << repeated(QStringLiteral("-"), 100'000) + u'1' << Outcome::NoResult << 0.0;
+    QTest::newRow("tower of 1000 powers of one")
+        << joined(QStringLiteral("1"), QStringLiteral("**"), 1000) << Outcome::Either << 1.0;
     QTest::newRow("tower of 100,000 powers of one gives no result")
         << joined(QStringLiteral("1"), QStringLiteral("**"), 100'000) << Outcome::NoResult << 0.0;
     QTest::newRow("tower of 1000 powers of two gives no result")
@@ -62,14 +62,13 @@ void TstBoundedWork::segment_finishes_data()
     QTest::newRow("9××9××9 gives no result") << QStringLiteral("9××9××9") << Outcome::NoResult << 0.0;
     QTest::newRow("a power far beyond a double, brought back into range")
         << QStringLiteral("10**400//10**390") << Outcome::Result << 1e10;
-    QTest::newRow("pow with a huge integer exponent gives no result") << QStringLiteral("pow(3, 10**9)")
-                                                                      << Outcome::NoResult << 0.0;
-    QTest::newRow("factorial(10**7) gives no result") << QStringLiteral("factorial(10**7)") << Outcome::NoResult
-                                                      << 0.0;
-    QTest::newRow("factorial(10**18) gives no result") << QStringLiteral("factorial(10**18)") << Outcome::NoResult
-                                                       << 0.0;
-    QTest::newRow("perm(10**7, 10**6) gives no result") << QStringLiteral("perm(10**7, 10**6)")
-                                                        << Outcome::NoResult << 0.0;
+    QTest::newRow("pow with a huge integer exponent gives no result")
+        << QStringLiteral("pow(3, 10**9)") << Outcome::NoResult << 0.0;
+    QTest::newRow("factorial(10**7) gives no result") << QStringLiteral("factorial(10**7)") << Outcome::NoResult << 0.0;
+    QTest::newRow("factorial(10**18) gives no result")
+        << QStringLiteral("factorial(10**18)") << Outcome::NoResult << 0.0;
+    QTest::newRow("perm(10**7, 10**6) gives no result")
+        << QStringLiteral("perm(10**7, 10**6)") << Outcome::NoResult << 0.0;
     QTest::newRow("factorial quotient of 60000, once")
         << QStringLiteral("factorial(60000)//factorial(59999)") << Outcome::Either << 60000.0;
     QTest::newRow("factorial quotient of 60000, 40 times")
@@ -83,29 +82,27 @@ void TstBoundedWork::segment_finishes_data()
     QTest::newRow("isqrt of a million-bit integer") << QStringLiteral("isqrt(2**999999)") << Outcome::Either << 0.0;
     QTest::newRow("a 100,000-digit literal divided by itself")
         << QStringLiteral("%1//%1").arg(repeated(QStringLiteral("7"), 100'000)) << Outcome::Either << 1.0;
-    QTest::newRow("a million-digit literal gives no result") << repeated(QStringLiteral("9"), 1'000'000)
-                                                             << Outcome::NoResult << 0.0;
-    QTest::newRow("100,000-term sum") << joined(QStringLiteral("1"), QStringLiteral("+"), 100'000)
-                                      << Outcome::Result << 100'000.0;
+    QTest::newRow("a million-digit literal gives no result")
+        << repeated(QStringLiteral("9"), 1'000'000) << Outcome::NoResult << 0.0;
+    QTest::newRow("100,000-term sum") << joined(QStringLiteral("1"), QStringLiteral("+"), 100'000) << Outcome::Result
+                                      << 100'000.0;
     QTest::newRow("100,000-term product of twos gives no result")
         << joined(QStringLiteral("2"), QStringLiteral("*"), 100'000) << Outcome::NoResult << 0.0;
     QTest::newRow("100,000-term product of big integers gives no result")
         << joined(QStringLiteral("10**300"), QStringLiteral("*"), 100'000) << Outcome::NoResult << 0.0;
-    QTest::newRow("100,000-term division chain") << joined(QStringLiteral("1"), QStringLiteral("/"), 100'000)
-                                                 << Outcome::Result << 1.0;
+    QTest::newRow("100,000-term division chain")
+        << joined(QStringLiteral("1"), QStringLiteral("/"), 100'000) << Outcome::Result << 1.0;
     QTest::newRow("100,000-term chain of big floor divisions")
         << u'(' + repeated(QStringLiteral("10**400//"), 100'000) + u'1' + u')' << Outcome::Either << 0.0;
     QTest::newRow("gcd of 100,000 arguments")
-        << QStringLiteral("gcd(") + joined(QStringLiteral("6"), QStringLiteral(", "), 100'000) + u')'
-        << Outcome::Result << 6.0;
-    QTest::newRow("lcm of 100,000 distinct arguments gives no result")
-        << QStringLiteral("lcm(") + [] {
-               QString args = QStringLiteral("1");
-               for (int i = 2; i <= 100'000; ++i)
-                   args += QStringLiteral(", ") + QString::number(i);
-               return args;
-           }() + u')'
-        << Outcome::NoResult << 0.0;
+        << QStringLiteral("gcd(") + joined(QStringLiteral("6"), QStringLiteral(", "), 100'000) + u')' << Outcome::Result
+        << 6.0;
+    QTest::newRow("lcm of 100,000 distinct arguments gives no result") << QStringLiteral("lcm(") + [] {
+        QString args = QStringLiteral("1");
+        for (int i = 2; i <= 100'000; ++i)
+            args += QStringLiteral(", ") + QString::number(i);
+        return args;
+    }() + u')' << Outcome::NoResult << 0.0;
     const QString sum = line_of_size(QStringLiteral("1"), ONE_MB);
     QTest::newRow("1 MB sum in one segment") << sum << Outcome::Result << double(sum.size() / 2 + 1);
 }
@@ -154,8 +151,7 @@ void TstBoundedWork::line_pass_finishes_data()
     QTest::newRow("1 MB of digits and commas with separators") << commas << int(commas.size()) << true << false;
 
     const QString mixed = line_of_size(QStringLiteral("1234.5678*9"), ONE_MB);
-    QTest::newRow("1 MB of decimals with separators, cursor at the end")
-        << mixed << int(mixed.size()) << true << true;
+    QTest::newRow("1 MB of decimals with separators, cursor at the end") << mixed << int(mixed.size()) << true << true;
 
     const QString chain = u'1' + repeated(QStringLiteral("=0+1"), 5000);
     QTest::newRow("5000 results recomputed from the first segment") << chain << 1 << true << true;
@@ -172,7 +168,7 @@ void TstBoundedWork::line_pass_finishes_data()
     QTest::newRow("5000 results of ones, cursor in the middle") << ones << int(ones.size() / 2) << true << true;
 
     const QString slow = QStringLiteral("factorial(60000)//factorial(59999)") +
-                         repeated(QStringLiteral("=0+factorial(60000)//factorial(59999)"), 200);
+        repeated(QStringLiteral("=0+factorial(60000)//factorial(59999)"), 200);
     QTest::newRow("200 results of factorial quotients") << slow << 1 << false << true;
 }
 

@@ -166,8 +166,8 @@ void TstCapitalAmount::converts_data()
     QTest::newRow("wan yi then units") << "1,000,000,000,001" << u"壹万亿零壹元整"_s;
     QTest::newRow("wan yi then wan starting with zero") << "1,000,000,010,000" << u"壹万亿零壹万元整"_s;
     QTest::newRow("qian wan yi") << "1,000,000,000,000,000" << u"壹仟万亿元整"_s;
-    QTest::newRow("largest amount")
-        << "9,999,999,999,999,999.99" << u"玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
+    QTest::newRow("largest amount") << "9,999,999,999,999,999.99"
+                                    << u"玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
 
     // rounding to fen, half away from zero, on the decimal of the text
     QTest::newRow("half a fen rounds up") << "0.005" << u"壹分"_s;
@@ -180,7 +180,8 @@ void TstCapitalAmount::converts_data()
     QTest::newRow("rounding carries across wan") << "99,999.995" << u"壹拾万元整"_s;
     QTest::newRow("rounding carries across yi") << "-99,999,999.999" << u"负壹亿元整"_s;
     QTest::newRow("long fraction rounds on its third digit") << "0.01499999999999999999999999" << u"壹分"_s;
-    QTest::newRow("largest amount after rounding") << "9999999999999999.994" << u"玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
+    QTest::newRow("largest amount after rounding")
+        << "9999999999999999.994" << u"玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s;
 
     // signs
     QTest::newRow("negative amount starts with fu") << "-0.125" << u"负壹角叁分"_s;
@@ -286,8 +287,8 @@ void TstCapitalAmount::reads_back_as_the_rounded_amount()
             whole = whole * 10 + ((mask >> place) & 1 ? 1 + (place + mask) % 9 : 0);
         for (const int fraction : thousandths) {
             const bool negative = (mask + fraction) % 2 != 0;
-            const QString text = (negative ? u"-"_s : QString()) + QString::number(whole) + u'.'
-                + QString::number(fraction).rightJustified(3, u'0');
+            const QString text = (negative ? u"-"_s : QString()) + QString::number(whole) + u'.' +
+                QString::number(fraction).rightJustified(3, u'0');
             const std::int64_t fen = whole * 100 + (fraction + 5) / 10;
             const auto capital = capital_amount(text);
             if (fen >= FEN_LIMIT) {

@@ -82,14 +82,16 @@ void TstEvaluator::calculate_data()
     // integer to double: nearest, ties to even
     QTest::newRow("tie rounds to even") << "9007199254740993" << 9007199254740992.0;
     QTest::newRow("above the tie rounds up") << "9007199254740995" << 9007199254740996.0;
-    QTest::newRow("big integer rounds to nearest not down") << "2**80+2**27+1" << 1208925819614629174706176.0 + 268435456.0;
+    QTest::newRow("big integer rounds to nearest not down")
+        << "2**80+2**27+1" << 1208925819614629174706176.0 + 268435456.0;
     QTest::newRow("largest integer with a double") << "2**1024-2**970-1" << std::numeric_limits<double>::max();
 
     // exact integers
     QTest::newRow("integers beyond the doubles come back into range") << "10**400//10**390" << 1e10;
     QTest::newRow("int64 overflow goes exact") << "9223372036854775807+1-1" << 9223372036854775807.0;
     QTest::newRow("negating the smallest int64") << "-(-9223372036854775807-1)//1" << 9223372036854775808.0;
-    QTest::newRow("smallest int64 floor divided by minus one") << "(-9223372036854775807-1)//-1" << 9223372036854775808.0;
+    QTest::newRow("smallest int64 floor divided by minus one")
+        << "(-9223372036854775807-1)//-1" << 9223372036854775808.0;
     QTest::newRow("product of large integers is exact") << "99999999*99999999" << 9999999800000001.0;
     QTest::newRow("square of two to the 62") << "(2**62)**2//2**124" << 1.0;
     QTest::newRow("integer zero has no sign") << "-0" << 0.0;
@@ -202,8 +204,7 @@ void TstEvaluator::no_result_data()
     QTest::newRow("product beyond a million bits") << "10**999999*10**999999";
     QTest::newRow("literal beyond a million bits") << "1" + repeated("0", 301100);
     QTest::newRow("huge exponent of a small base") << "2**(10**30)";
-    QTest::newRow("work budget runs out")
-        << repeated("3**600000//3**599999+", 50) + "1";
+    QTest::newRow("work budget runs out") << repeated("3**600000//3**599999+", 50) + "1";
 }
 
 void TstEvaluator::no_result()
@@ -240,7 +241,8 @@ void TstEvaluator::shared_allowance_bounds_a_series()
     QVERIFY(results > 0);
     QVERIFY(results < 100);  // the allowance ran out long before
     QVERIFY(!calculate_expression(heavy, allowance));
-    QCOMPARE(calculate_expression(QStringLiteral("6*7"), allowance), std::optional<double>(42.0));  // int64 work is free
+    QCOMPARE(calculate_expression(QStringLiteral("6*7"), allowance),
+             std::optional<double>(42.0));  // int64 work is free
     QCOMPARE(calculate_expression(heavy), std::optional<double>(3.0));  // a fresh evaluation has its own bound
 }
 

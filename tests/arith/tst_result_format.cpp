@@ -29,11 +29,11 @@ constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 constexpr double ULP_OF_ONE = std::numeric_limits<double>::epsilon();
 
 // The exact integer that the double nearest 1e300 holds.
-const QString E300_DIGITS = QStringLiteral(
-    "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375"
-    "0804478640437044438328838781769425232353604305756447921847867069828483872009265758037378302"
-    "3379478809005936895323497079994508111903896764088007465274278014249457925878882005684283811"
-    "5669472196386865459400540160");
+const QString E300_DIGITS =
+    QStringLiteral("1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375"
+                   "0804478640437044438328838781769425232353604305756447921847867069828483872009265758037378302"
+                   "3379478809005936895323497079994508111903896764088007465274278014249457925878882005684283811"
+                   "5669472196386865459400540160");
 
 // The exact decimal value of the double nearest 0.1.
 const QString POINT_ONE_EXACT = QStringLiteral("0.1000000000000000055511151231257827021181583404541015625");
@@ -153,8 +153,8 @@ std::vector<double> values_near_fifteen_digits()
 std::string scientific_text(double x, int precision)
 {
     std::string text(precision + 16, '\0');
-    text.resize(std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, precision).ptr
-                - text.data());
+    text.resize(std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, precision).ptr -
+                text.data());
     return text;
 }
 
@@ -318,8 +318,7 @@ void TestResultFormat::renders_result_text_data()
     row("0.1 at 25 places shows held digits", 0.1, 25, R, SEP_OFF, "0.1000000000000000055511151");
     row("floor of a tiny value at 25 places", 1.23456789e-20, 25, F, SEP_OFF, "0.0000000000000000000123456");
     row("ceil of a tiny value at 25 places", 1.23456789e-20, 25, C, SEP_OFF, "0.0000000000000000000123457");
-    row("negative floor of a tiny value at 25 places", -1.23456789e-20, 25, F, SEP_OFF,
-        "-0.0000000000000000000123457");
+    row("negative floor of a tiny value at 25 places", -1.23456789e-20, 25, F, SEP_OFF, "-0.0000000000000000000123457");
     row("floor past the 15 digits cuts the binary value", 2.202, 23, F, SEP_OFF, "2.20199999999999995736743");
     row("floor of a 17-digit value at 10 places cuts the binary value", 12345678.123456789, 10, F, SEP_OFF,
         "12345678.1234567891");
@@ -430,25 +429,44 @@ void TestResultFormat::groups_integer_digits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("integer and fraction") << "1234567.891" << "1,234,567.891";
-    QTest::newRow("fraction is never grouped") << "12345.6789012" << "12,345.6789012";
-    QTest::newRow("sign set aside") << "-1234" << "-1,234";
-    QTest::newRow("sign set aside with six digits") << "-123456.5" << "-123,456.5";
-    QTest::newRow("three digits unchanged") << "123" << "123";
-    QTest::newRow("four digits") << "1234" << "1,234";
-    QTest::newRow("small fraction unchanged") << "0.3333" << "0.3333";
-    QTest::newRow("negative zero unchanged") << "-0.00" << "-0.00";
-    QTest::newRow("lower-case exponent unchanged") << "1.5e-05" << "1.5e-05";
-    QTest::newRow("upper-case exponent anywhere unchanged") << "12345E5" << "12345E5";
-    QTest::newRow("two points unchanged") << "1234.5.6" << "1234.5.6";
-    QTest::newRow("inf unchanged") << "inf" << "inf";
-    QTest::newRow("-inf unchanged") << "-inf" << "-inf";
-    QTest::newRow("nan unchanged") << "nan" << "nan";
-    QTest::newRow("plus sign is not set aside") << "+1234" << "+1234";
-    QTest::newRow("second minus is no digit") << "--1234" << "--1234";
-    QTest::newRow("already grouped unchanged") << "1,234" << "1,234";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("point without integer digits") << "-.5" << "-.5";
+    QTest::newRow("integer and fraction") << "1234567.891"
+                                          << "1,234,567.891";
+    QTest::newRow("fraction is never grouped") << "12345.6789012"
+                                               << "12,345.6789012";
+    QTest::newRow("sign set aside") << "-1234"
+                                    << "-1,234";
+    QTest::newRow("sign set aside with six digits") << "-123456.5"
+                                                    << "-123,456.5";
+    QTest::newRow("three digits unchanged") << "123"
+                                            << "123";
+    QTest::newRow("four digits") << "1234"
+                                 << "1,234";
+    QTest::newRow("small fraction unchanged") << "0.3333"
+                                              << "0.3333";
+    QTest::newRow("negative zero unchanged") << "-0.00"
+                                             << "-0.00";
+    QTest::newRow("lower-case exponent unchanged") << "1.5e-05"
+                                                   << "1.5e-05";
+    QTest::newRow("upper-case exponent anywhere unchanged") << "12345E5"
+                                                            << "12345E5";
+    QTest::newRow("two points unchanged") << "1234.5.6"
+                                          << "1234.5.6";
+    QTest::newRow("inf unchanged") << "inf"
+                                   << "inf";
+    QTest::newRow("-inf unchanged") << "-inf"
+                                    << "-inf";
+    QTest::newRow("nan unchanged") << "nan"
+                                   << "nan";
+    QTest::newRow("plus sign is not set aside") << "+1234"
+                                                << "+1234";
+    QTest::newRow("second minus is no digit") << "--1234"
+                                              << "--1234";
+    QTest::newRow("already grouped unchanged") << "1,234"
+                                               << "1,234";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("point without integer digits") << "-.5"
+                                                  << "-.5";
     QTest::newRow("Unicode decimal digits group")
         << QStringLiteral(u"\u0661\u0662\u0663\u0664\u0665") << QStringLiteral(u"\u0661\u0662,\u0663\u0664\u0665");
     QTest::newRow("digits outside the BMP are not split")
@@ -553,8 +571,9 @@ void TestResultFormat::fifteen_digits_are_rounded_only_within_sixteen_ulps()
         std::from_chars(fifteen.data(), fifteen.data() + fifteen.size(), fifteen_value);
         if ((read_back(text) == fifteen_value) != rounds_fifteen)
             QFAIL(qPrintable(QStringLiteral("%1 at %2 places renders as %3; its 15 digits %4 are %5 16 ulps")
-                                 .arg(x, 0, 'g', 17).arg(places).arg(text, QString::fromStdString(fifteen),
-                                                                    rounds_fifteen ? "within" : "beyond")));
+                                 .arg(x, 0, 'g', 17)
+                                 .arg(places)
+                                 .arg(text, QString::fromStdString(fifteen), rounds_fifteen ? "within" : "beyond")));
     }
     QVERIFY(within > 100 && beyond > 100);
 }
@@ -578,14 +597,19 @@ void TestResultFormat::modes_bracket_and_render_again_unchanged()
                 const QString again = quillix::format_result(read_back(texts[i]), format);
                 if (again != texts[i])
                     QFAIL(qPrintable(QStringLiteral("%1 at %2 places in mode %3 renders as %4, read back as %5")
-                                         .arg(x, 0, 'g', 17).arg(places).arg(i).arg(texts[i], again)));
+                                         .arg(x, 0, 'g', 17)
+                                         .arg(places)
+                                         .arg(i)
+                                         .arg(texts[i], again)));
             }
             const double floor = read_back(texts[0]);
             const double nearest = read_back(texts[1]);
             const double ceil = read_back(texts[2]);
             if (!(floor <= nearest && nearest <= ceil) || (nearest != floor && nearest != ceil))
                 QFAIL(qPrintable(QStringLiteral("%1 at %2 places renders as %3 / %4 / %5")
-                                     .arg(x, 0, 'g', 17).arg(places).arg(texts[0], texts[1], texts[2])));
+                                     .arg(x, 0, 'g', 17)
+                                     .arg(places)
+                                     .arg(texts[0], texts[1], texts[2])));
         }
     }
 }

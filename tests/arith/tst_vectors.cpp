@@ -29,13 +29,12 @@ void TstVectors::expression_vectors_data()
     QTest::addColumn<bool>("has_result");
     QTest::addColumn<QString>("expect");
 
-    quillix::testing::add_jsonl_rows(QStringLiteral(QUILLIX_TEST_DATA_DIR "/expressions.jsonl"),
-                                     [](const char* tag, const QJsonObject& o) {
-                                         QTest::newRow(tag) << o.value("expr").toString() << o.value("places").toInt()
-                                                            << o.value("mode").toString() << o.value("sep").toBool()
-                                                            << !o.value("expect").isNull()
-                                                            << o.value("expect").toString();
-                                     });
+    quillix::testing::add_jsonl_rows(
+        QStringLiteral(QUILLIX_TEST_DATA_DIR "/expressions.jsonl"), [](const char* tag, const QJsonObject& o) {
+            QTest::newRow(tag) << o.value("expr").toString() << o.value("places").toInt() << o.value("mode").toString()
+                               << o.value("sep").toBool() << !o.value("expect").isNull()
+                               << o.value("expect").toString();
+        });
 }
 
 void TstVectors::expression_vectors()

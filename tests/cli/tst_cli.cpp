@@ -72,28 +72,24 @@ void TestCli::eval_prints_one_line_per_input_line_data()
         return args;
     };
 
-    QTest::newRow("results in input order") << eval << QByteArray("1+2\n2×3\n10÷4\n")
-                                            << QByteArray("3\n6\n2.5\n");
-    QTest::newRow("no result gives an empty line")
-        << eval << QByteArray("1÷0\n\n2 3\n5\n") << QByteArray("\n\n\n5\n");
-    QTest::newRow("last line without LF still counts")
-        << eval << QByteArray("1+1\n2+2") << QByteArray("2\n4\n");
+    QTest::newRow("results in input order") << eval << QByteArray("1+2\n2×3\n10÷4\n") << QByteArray("3\n6\n2.5\n");
+    QTest::newRow("no result gives an empty line") << eval << QByteArray("1÷0\n\n2 3\n5\n") << QByteArray("\n\n\n5\n");
+    QTest::newRow("last line without LF still counts") << eval << QByteArray("1+1\n2+2") << QByteArray("2\n4\n");
     QTest::newRow("empty input gives no output") << eval << QByteArray() << QByteArray();
     QTest::newRow("a lone LF is one empty line") << eval << QByteArray("\n") << QByteArray("\n");
-    QTest::newRow("CR before LF is dropped")
-        << eval << QByteArray("1+1\r\n2+2\r\n") << QByteArray("2\n4\n");
-    QTest::newRow("lone CR stays inside its line")
-        << eval << QByteArray("1\r2\n3\n") << QByteArray("\n3\n");
-    QTest::newRow("form feed separates tokens within a line")
-        << eval << QByteArray("1\f+\f2\n") << QByteArray("3\n");
+    QTest::newRow("CR before LF is dropped") << eval << QByteArray("1+1\r\n2+2\r\n") << QByteArray("2\n4\n");
+    QTest::newRow("lone CR stays inside its line") << eval << QByteArray("1\r2\n3\n") << QByteArray("\n3\n");
+    QTest::newRow("form feed separates tokens within a line") << eval << QByteArray("1\f+\f2\n") << QByteArray("3\n");
     QTest::newRow("NEL and line separator do not end a line")
         << eval << QByteArray("7\xC2\x85\n8\xE2\x80\xA8\n") << QByteArray("7\n8\n");
-    QTest::newRow("byte order mark dropped at the start of the input only")
-        << eval << QByteArray("\xEF\xBB\xBF" "1+1\n\xEF\xBB\xBF" "2+2\n3\n") << QByteArray("2\n\n3\n");
+    QTest::newRow("byte order mark dropped at the start of the input only") << eval
+                                                                            << QByteArray("\xEF\xBB\xBF"
+                                                                                          "1+1\n\xEF\xBB\xBF"
+                                                                                          "2+2\n3\n")
+                                                                            << QByteArray("2\n\n3\n");
     QTest::newRow("invalid UTF-8 reads as a replacement character")
         << eval << QByteArray("1+1\xFF\n\xC3\n2\n") << QByteArray("\n\n2\n");
-    QTest::newRow("dash names standard input") << with({"-"}) << QByteArray("1+1\n")
-                                               << QByteArray("2\n");
+    QTest::newRow("dash names standard input") << with({"-"}) << QByteArray("1+1\n") << QByteArray("2\n");
 
     QTest::newRow("places round halves away from zero")
         << with({"--places", "2"}) << QByteArray("1÷3\n2.675\n") << QByteArray("0.33\n2.68\n");
@@ -101,27 +97,24 @@ void TestCli::eval_prints_one_line_per_input_line_data()
         << with({"--places", "-1"}) << QByteArray("1÷3\n") << QByteArray("0.3333333333\n");
     QTest::newRow("any negative places is unlimited")
         << with({"--places=-5"}) << QByteArray("2÷3\n") << QByteArray("0.6666666667\n");
-    QTest::newRow("mode floor") << with({"--places", "2", "--mode", "floor"})
-                                << QByteArray("0.29\n2.675\n") << QByteArray("0.29\n2.67\n");
-    QTest::newRow("mode ceil with equals form") << with({"--places=2", "--mode=ceil"})
-                                                << QByteArray("1.1\n1.001\n") << QByteArray("1.10\n1.01\n");
+    QTest::newRow("mode floor") << with({"--places", "2", "--mode", "floor"}) << QByteArray("0.29\n2.675\n")
+                                << QByteArray("0.29\n2.67\n");
+    QTest::newRow("mode ceil with equals form")
+        << with({"--places=2", "--mode=ceil"}) << QByteArray("1.1\n1.001\n") << QByteArray("1.10\n1.01\n");
     QTest::newRow("empty mode text rounds to nearest")
         << with({"--places", "2", "--mode", ""}) << QByteArray("2.675\n") << QByteArray("2.68\n");
     QTest::newRow("mode text is case-sensitive")
-        << with({"--places", "2", "--mode", "FLOOR"}) << QByteArray("2.675\n")
-        << QByteArray("2.68\n");
-    QTest::newRow("separators on by default")
-        << eval << QByteArray("1234567.891\n") << QByteArray("1,234,567.891\n");
-    QTest::newRow("separators off") << with({"--separators", "off"})
-                                    << QByteArray("1234567.891\n") << QByteArray("1234567.891\n");
+        << with({"--places", "2", "--mode", "FLOOR"}) << QByteArray("2.675\n") << QByteArray("2.68\n");
+    QTest::newRow("separators on by default") << eval << QByteArray("1234567.891\n") << QByteArray("1,234,567.891\n");
+    QTest::newRow("separators off") << with({"--separators", "off"}) << QByteArray("1234567.891\n")
+                                    << QByteArray("1234567.891\n");
 
     QTest::newRow("full shows the digits beyond ten places")
         << with({"--full"}) << QByteArray("0.1+0.2\n") << QByteArray("0.30000000000000004\n");
     QTest::newRow("full keeps tiny values in exponent form")
         << with({"--full"}) << QByteArray("sin(pi)\n") << QByteArray("1.2246467991473532e-16\n");
     QTest::newRow("full writes integral values in full")
-        << with({"--full", "--separators=off"}) << QByteArray("1e20\n")
-        << QByteArray("100000000000000000000\n");
+        << with({"--full", "--separators=off"}) << QByteArray("1e20\n") << QByteArray("100000000000000000000\n");
     QTest::newRow("full still groups with separators on")
         << with({"--full"}) << QByteArray("1e20\n") << QByteArray("100,000,000,000,000,000,000\n");
     QTest::newRow("capital amounts of the results")
@@ -130,8 +123,7 @@ void TestCli::eval_prints_one_line_per_input_line_data()
     QTest::newRow("capital of the result rendered at the places")
         << with({"--capital", "--places", "0"}) << QByteArray("2.5\n") << QByteArray("叁元整\n");
     QTest::newRow("full ignores places and mode")
-        << with({"--full", "--places", "0", "--mode", "floor"}) << QByteArray("2.5\n")
-        << QByteArray("2.5\n");
+        << with({"--full", "--places", "0", "--mode", "floor"}) << QByteArray("2.5\n") << QByteArray("2.5\n");
 }
 
 void TestCli::eval_prints_one_line_per_input_line()
@@ -153,16 +145,11 @@ void TestCli::bad_option_exits_2_naming_it_data()
 
     QTest::newRow("unknown long option") << QStringList{"--eval", "--bogus"} << QByteArray("--bogus");
     QTest::newRow("unknown short option") << QStringList{"-x", "--eval"} << QByteArray("-x");
-    QTest::newRow("places not a number") << QStringList{"--eval", "--places", "abc"}
-                                         << QByteArray("abc");
-    QTest::newRow("places not an integer") << QStringList{"--eval", "--places=1.5"}
-                                           << QByteArray("1.5");
-    QTest::newRow("places beyond int") << QStringList{"--eval", "--places", "99999999999"}
-                                       << QByteArray("99999999999");
-    QTest::newRow("places without value") << QStringList{"--eval", "--places"}
-                                          << QByteArray("--places");
-    QTest::newRow("separators neither on nor off")
-        << QStringList{"--eval", "--separators", "yes"} << QByteArray("yes");
+    QTest::newRow("places not a number") << QStringList{"--eval", "--places", "abc"} << QByteArray("abc");
+    QTest::newRow("places not an integer") << QStringList{"--eval", "--places=1.5"} << QByteArray("1.5");
+    QTest::newRow("places beyond int") << QStringList{"--eval", "--places", "99999999999"} << QByteArray("99999999999");
+    QTest::newRow("places without value") << QStringList{"--eval", "--places"} << QByteArray("--places");
+    QTest::newRow("separators neither on nor off") << QStringList{"--eval", "--separators", "yes"} << QByteArray("yes");
     QTest::newRow("negative cursor") << QStringList{"--eval", "--cursor", "-1"} << QByteArray("-1");
     QTest::newRow("flag given a value") << QStringList{"--eval=1"} << QByteArray("--eval");
 }
@@ -191,8 +178,8 @@ void TestCli::unreadable_file_is_reported_and_the_others_processed()
     QVERIFY(write(QStringLiteral("b.txt"), "2×3"));
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
 
-    const CliRun run = run_cli({QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")),
-                                missing, dir.path(), dir.filePath(QStringLiteral("b.txt"))});
+    const CliRun run = run_cli({QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")), missing, dir.path(),
+                                dir.filePath(QStringLiteral("b.txt"))});
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(run.out, QByteArray("2\n6\n"));
     QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
@@ -205,7 +192,8 @@ void TestCli::sheet_mode_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
 
-    QTest::newRow("first segment gets its result appended") << QStringList{} << QByteArray("1+2\n") << QByteArray("1+2=3\n");
+    QTest::newRow("first segment gets its result appended")
+        << QStringList{} << QByteArray("1+2\n") << QByteArray("1+2=3\n");
     QTest::newRow("chain is recomputed from the first segment")
         << QStringList{} << QByteArray("10+2=3+4=7+5=12\n") << QByteArray("10+2=12+4=16+5=21\n");
     QTest::newRow("numbers are regrouped with separators on")
@@ -258,10 +246,11 @@ void TestCli::byte_order_mark_is_dropped_at_the_start_of_each_file()
     for (const char* name : {"a.txt", "b.txt"}) {
         QFile file(dir.filePath(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF" "6×7\n");
+        file.write("\xEF\xBB\xBF"
+                   "6×7\n");
     }
-    const CliRun run = run_cli({QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")),
-                                dir.filePath(QStringLiteral("b.txt"))});
+    const CliRun run = run_cli(
+        {QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")), dir.filePath(QStringLiteral("b.txt"))});
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.out, QByteArray("42\n42\n"));
 }

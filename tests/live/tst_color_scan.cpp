@@ -46,8 +46,7 @@ void TestColorScan::line_colours_data()
     QTest::newRow("lone comma") << u"a,b"_s << u".d."_s;
     QTest::newRow("full-width digits") << u"１２+３=１５"_s << u"ddodorr"_s;
     QTest::newRow("arabic-indic digits") << u"\u0661\u0662=\u0663"_s << u"ddor"_s;
-    QTest::newRow("digit outside the basic plane is one character")
-        << u"=\U0001D7CE\U0001D7CF"_s << u"orrrr"_s;
+    QTest::newRow("digit outside the basic plane is one character") << u"=\U0001D7CE\U0001D7CF"_s << u"orrrr"_s;
     QTest::newRow("non-digit surrogate pair") << u"\U0001F600-1"_s << u"..od"_s;
     QTest::newRow("unicode minus sign is no operator") << u"5\u22123"_s << u"d.d"_s;
     QTest::newRow("star and slash") << u"2*3/4"_s << u"dodod"_s;

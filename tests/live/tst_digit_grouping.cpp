@@ -60,14 +60,22 @@ void TstDigitGrouping::run_rewrite_data()
 {
     QTest::addColumn<QString>("run");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("commas alone stay") << "," << ",";
-    QTest::newRow("commas and a point stay") << ",." << ",.";
-    QTest::newRow("trailing point stays") << "5." << "5.";
-    QTest::newRow("zero fraction stays") << "0.05" << "0.05";
-    QTest::newRow("lone zero with point stays") << "0." << "0.";
-    QTest::newRow("regroups by threes") << "1234567" << "1,234,567";
-    QTest::newRow("odd groups are regrouped") << "12,34" << "1,234";
-    QTest::newRow("empty integer part") << ",,.5" << ".5";
+    QTest::newRow("commas alone stay") << ","
+                                       << ",";
+    QTest::newRow("commas and a point stay") << ",."
+                                             << ",.";
+    QTest::newRow("trailing point stays") << "5."
+                                          << "5.";
+    QTest::newRow("zero fraction stays") << "0.05"
+                                         << "0.05";
+    QTest::newRow("lone zero with point stays") << "0."
+                                                << "0.";
+    QTest::newRow("regroups by threes") << "1234567"
+                                        << "1,234,567";
+    QTest::newRow("odd groups are regrouped") << "12,34"
+                                              << "1,234";
+    QTest::newRow("empty integer part") << ",,.5"
+                                        << ".5";
 }
 
 void TstDigitGrouping::run_rewrite()

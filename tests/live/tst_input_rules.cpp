@@ -37,42 +37,78 @@ void TstInputRules::key_press_data()
     const auto block = KeyPressAction::Block;
     const auto glyph = KeyPressAction::InsertGlyph;
     const auto type = KeyPressAction::InsertText;
-    QTest::newRow("digit passes") << "7" << "7" << false << true << true << pass << "";
-    QTest::newRow("comma passes with separators") << "comma" << "," << false << true << true << pass << "";
-    QTest::newRow("comma blocked without separators") << "comma" << "," << false << true << false << block << "";
-    QTest::newRow("letter blocked") << "a" << "a" << false << true << true << block << "";
-    QTest::newRow("space blocked") << "space" << " " << false << true << true << block << "";
-    QTest::newRow("tab blocked") << "Tab" << "\t" << false << true << true << block << "";
-    QTest::newRow("return works") << "Return" << "\r" << false << true << true << pass << "";
-    QTest::newRow("backspace works") << "BackSpace" << "\b" << false << true << true << pass << "";
-    QTest::newRow("page down works") << "Next" << "" << false << true << true << pass << "";
-    QTest::newRow("key without character passes") << "F5" << "" << false << true << true << pass << "";
-    QTest::newRow("control c works") << "c" << "\x03" << true << true << true << pass << "";
-    QTest::newRow("control shift v works") << "V" << "\x16" << true << true << true << pass << "";
-    QTest::newRow("control b is judged by its character") << "b" << "\x02" << true << true << true << block << "";
-    QTest::newRow("letter typed without restriction") << "a" << "a" << false << false << true << pass << "";
-    QTest::newRow("star becomes times") << "asterisk" << "*" << false << true << true << glyph << "×";
-    QTest::newRow("slash becomes divide") << "slash" << "/" << false << true << true << glyph << "÷";
-    QTest::newRow("star becomes times without restriction") << "asterisk" << "*" << false << false << false << glyph << "×";
-    QTest::newRow("times glyph typed directly") << "multiply" << "×" << false << true << false << pass << "";
-    QTest::newRow("ideographic full stop is a point") << "。" << "。" << false << true << true << type << ".";
-    QTest::newRow("full-width full stop is a point") << "．" << "．" << false << true << true << type << ".";
-    QTest::newRow("full-width parentheses") << "（" << "（" << false << true << true << type << "(";
-    QTest::newRow("full-width closing parenthesis") << "）" << "）" << false << true << true << type << ")";
-    QTest::newRow("full-width plus") << "＋" << "＋" << false << true << true << type << "+";
-    QTest::newRow("full-width minus") << "－" << "－" << false << true << true << type << "-";
-    QTest::newRow("full-width equals") << "＝" << "＝" << false << true << true << type << "=";
-    QTest::newRow("full-width digit") << "７" << "７" << false << true << true << type << "7";
-    QTest::newRow("full-width star is times") << "＊" << "＊" << false << true << true << glyph << "×";
-    QTest::newRow("full-width slash is divide") << "／" << "／" << false << true << true << glyph << "÷";
-    QTest::newRow("full-width comma with separators") << "，" << "，" << false << true << true << type << ",";
-    QTest::newRow("full-width comma blocked without separators") << "，" << "，" << false << true << false << block << "";
-    QTest::newRow("full-width forms mapped without restriction") << "。" << "。" << false << false << true << type << ".";
-    QTest::newRow("x is times under restriction") << "x" << "x" << false << true << true << glyph << "×";
-    QTest::newRow("capital X is times under restriction") << "X" << "X" << false << true << true << glyph << "×";
-    QTest::newRow("x is a letter without restriction") << "x" << "x" << false << false << true << pass << "";
-    QTest::newRow("control x still cuts") << "x" << "\x18" << true << true << true << pass << "";
-    QTest::newRow("other CJK punctuation stays blocked") << "、" << "、" << false << true << true << block << "";
+    QTest::newRow("digit passes") << "7"
+                                  << "7" << false << true << true << pass << "";
+    QTest::newRow("comma passes with separators") << "comma"
+                                                  << "," << false << true << true << pass << "";
+    QTest::newRow("comma blocked without separators") << "comma"
+                                                      << "," << false << true << false << block << "";
+    QTest::newRow("letter blocked") << "a"
+                                    << "a" << false << true << true << block << "";
+    QTest::newRow("space blocked") << "space"
+                                   << " " << false << true << true << block << "";
+    QTest::newRow("tab blocked") << "Tab"
+                                 << "\t" << false << true << true << block << "";
+    QTest::newRow("return works") << "Return"
+                                  << "\r" << false << true << true << pass << "";
+    QTest::newRow("backspace works") << "BackSpace"
+                                     << "\b" << false << true << true << pass << "";
+    QTest::newRow("page down works") << "Next"
+                                     << "" << false << true << true << pass << "";
+    QTest::newRow("key without character passes") << "F5"
+                                                  << "" << false << true << true << pass << "";
+    QTest::newRow("control c works") << "c"
+                                     << "\x03" << true << true << true << pass << "";
+    QTest::newRow("control shift v works") << "V"
+                                           << "\x16" << true << true << true << pass << "";
+    QTest::newRow("control b is judged by its character") << "b"
+                                                          << "\x02" << true << true << true << block << "";
+    QTest::newRow("letter typed without restriction") << "a"
+                                                      << "a" << false << false << true << pass << "";
+    QTest::newRow("star becomes times") << "asterisk"
+                                        << "*" << false << true << true << glyph << "×";
+    QTest::newRow("slash becomes divide") << "slash"
+                                          << "/" << false << true << true << glyph << "÷";
+    QTest::newRow("star becomes times without restriction") << "asterisk"
+                                                            << "*" << false << false << false << glyph << "×";
+    QTest::newRow("times glyph typed directly") << "multiply"
+                                                << "×" << false << true << false << pass << "";
+    QTest::newRow("ideographic full stop is a point") << "。"
+                                                      << "。" << false << true << true << type << ".";
+    QTest::newRow("full-width full stop is a point") << "．"
+                                                     << "．" << false << true << true << type << ".";
+    QTest::newRow("full-width parentheses") << "（"
+                                            << "（" << false << true << true << type << "(";
+    QTest::newRow("full-width closing parenthesis") << "）"
+                                                    << "）" << false << true << true << type << ")";
+    QTest::newRow("full-width plus") << "＋"
+                                     << "＋" << false << true << true << type << "+";
+    QTest::newRow("full-width minus") << "－"
+                                      << "－" << false << true << true << type << "-";
+    QTest::newRow("full-width equals") << "＝"
+                                       << "＝" << false << true << true << type << "=";
+    QTest::newRow("full-width digit") << "７"
+                                      << "７" << false << true << true << type << "7";
+    QTest::newRow("full-width star is times") << "＊"
+                                              << "＊" << false << true << true << glyph << "×";
+    QTest::newRow("full-width slash is divide") << "／"
+                                                << "／" << false << true << true << glyph << "÷";
+    QTest::newRow("full-width comma with separators") << "，"
+                                                      << "，" << false << true << true << type << ",";
+    QTest::newRow("full-width comma blocked without separators") << "，"
+                                                                 << "，" << false << true << false << block << "";
+    QTest::newRow("full-width forms mapped without restriction") << "。"
+                                                                 << "。" << false << false << true << type << ".";
+    QTest::newRow("x is times under restriction") << "x"
+                                                  << "x" << false << true << true << glyph << "×";
+    QTest::newRow("capital X is times under restriction") << "X"
+                                                          << "X" << false << true << true << glyph << "×";
+    QTest::newRow("x is a letter without restriction") << "x"
+                                                       << "x" << false << false << true << pass << "";
+    QTest::newRow("control x still cuts") << "x"
+                                          << "\x18" << true << true << true << pass << "";
+    QTest::newRow("other CJK punctuation stays blocked") << "、"
+                                                         << "、" << false << true << true << block << "";
 }
 
 void TstInputRules::key_press()
@@ -97,18 +133,30 @@ void TstInputRules::key_names_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("left shift") << int(Qt::Key_Shift) << quint32(0xffe1) << "" << "Shift_L";
-    QTest::newRow("right shift") << int(Qt::Key_Shift) << quint32(0xffe2) << "" << "Shift_R";
-    QTest::newRow("shift on a platform without keysyms") << int(Qt::Key_Shift) << quint32(0) << "" << "Shift_L";
-    QTest::newRow("right control") << int(Qt::Key_Control) << quint32(0xffe4) << "" << "Control_R";
-    QTest::newRow("page up") << int(Qt::Key_PageUp) << quint32(0) << "" << "Prior";
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << quint32(0) << "" << "Next";
-    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << quint32(0) << "\r" << "Return";
-    QTest::newRow("caps lock") << int(Qt::Key_CapsLock) << quint32(0) << "" << "Caps_Lock";
-    QTest::newRow("letter with control") << int(Qt::Key_C) << quint32(0) << "\x03" << "c";
-    QTest::newRow("capital letter") << int(Qt::Key_C) << quint32(0) << "C" << "C";
-    QTest::newRow("digit") << int(Qt::Key_7) << quint32(0) << "7" << "7";
-    QTest::newRow("plus") << int(Qt::Key_Plus) << quint32(0) << "+" << "plus";
+    QTest::newRow("left shift") << int(Qt::Key_Shift) << quint32(0xffe1) << ""
+                                << "Shift_L";
+    QTest::newRow("right shift") << int(Qt::Key_Shift) << quint32(0xffe2) << ""
+                                 << "Shift_R";
+    QTest::newRow("shift on a platform without keysyms") << int(Qt::Key_Shift) << quint32(0) << ""
+                                                         << "Shift_L";
+    QTest::newRow("right control") << int(Qt::Key_Control) << quint32(0xffe4) << ""
+                                   << "Control_R";
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << quint32(0) << ""
+                             << "Prior";
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << quint32(0) << ""
+                               << "Next";
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << quint32(0) << "\r"
+                                  << "Return";
+    QTest::newRow("caps lock") << int(Qt::Key_CapsLock) << quint32(0) << ""
+                               << "Caps_Lock";
+    QTest::newRow("letter with control") << int(Qt::Key_C) << quint32(0) << "\x03"
+                                         << "c";
+    QTest::newRow("capital letter") << int(Qt::Key_C) << quint32(0) << "C"
+                                    << "C";
+    QTest::newRow("digit") << int(Qt::Key_7) << quint32(0) << "7"
+                           << "7";
+    QTest::newRow("plus") << int(Qt::Key_Plus) << quint32(0) << "+"
+                          << "plus";
 }
 
 void TstInputRules::key_names()

@@ -57,7 +57,8 @@ void TstLinePass::pass_data()
     QTest::newRow("typed equals splits a segment") << "12=+34=46" << 3 << false << "12=+34=34" << 3 << "34";
     QTest::newRow("tail without equals is evaluated whole") << "1+20=3+4" << 4 << false << "1+20=25" << 4 << "21";
     QTest::newRow("empty line") << "" << 0 << true << "" << 0 << none;
-    QTest::newRow("cursor before an equals uses the segment ending there") << "2×3=0" << 0 << false << "2×3=6" << 0 << "6";
+    QTest::newRow("cursor before an equals uses the segment ending there")
+        << "2×3=0" << 0 << false << "2×3=6" << 0 << "6";
     QTest::newRow("result of a failing segment can be edited freely") << "1+=5" << 4 << false << "1+=5" << 4 << none;
     QTest::newRow("equals with nothing behind") << "1+2=3=" << 6 << false << "1+2=3=" << 6 << none;
     QTest::newRow("deleted result leaves the equals alone") << "1+2=" << 4 << false << "1+2=" << 4 << none;
@@ -70,7 +71,8 @@ void TstLinePass::pass_data()
     QTest::newRow("exponent result is only rewritten up to its e")
         << "0.0015÷200=5e-06" << 6 << false << "0.0015÷200=7.5e-06e-06" << 6 << "7.5e-06";
     QTest::newRow("line after a return") << "+34=46" << 0 << false << "+34=34" << 0 << "34";
-    QTest::newRow("infinite result is carried like any other") << "1e308×10=inf+1" << 9 << false << "1e308×10=inf+1=inf" << 9 << "inf";
+    QTest::newRow("infinite result is carried like any other")
+        << "1e308×10=inf+1" << 9 << false << "1e308×10=inf+1=inf" << 9 << "inf";
     // grouping runs first
     QTest::newRow("fourth digit groups the number and its result")
         << "1234=123" << 4 << true << "1,234=1,234" << 5 << "1,234";
@@ -111,8 +113,7 @@ void TstLinePass::auto_copy_off_leaves_clipboard_alone()
 
 void TstLinePass::options_reach_every_result_of_the_chain()
 {
-    const LinePassResult result =
-        run_line_pass(QStringLiteral("10÷4=0+1000=0"), 4, options(true, 0, RoundMode::Round));
+    const LinePassResult result = run_line_pass(QStringLiteral("10÷4=0+1000=0"), 4, options(true, 0, RoundMode::Round));
     QCOMPARE(result.line, QStringLiteral("10÷4=3+1,000=1,003"));
 }
 
@@ -139,7 +140,8 @@ void TstLinePass::long_chain_is_recomputed_whole()
         expected += QStringLiteral("=%1+1").arg(i);
     }
     expected += QStringLiteral("=51");
-    const LinePassResult result = run_line_pass(QStringLiteral("2") + line.mid(1) + QStringLiteral("=0"), 1, options(false));
+    const LinePassResult result =
+        run_line_pass(QStringLiteral("2") + line.mid(1) + QStringLiteral("=0"), 1, options(false));
     QCOMPARE(result.line, expected);
 }
 
@@ -168,11 +170,16 @@ void TstLinePass::selection_end_follows_its_characters_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("mapped");
 
-    QTest::newRow("start stays") << "1+1" << "1+1=2" << 0 << 0;
-    QTest::newRow("end of the line follows what was appended") << "1+1" << "1+1=2" << 3 << 5;
-    QTest::newRow("inside the expression stays") << "1+1" << "1+1=2" << 2 << 2;
-    QTest::newRow("regrouped digits keep the end behind them") << "1234+1" << "1,234+1=1,235" << 4 << 5;
-    QTest::newRow("a shorter result clamps to the line") << "1+2=39" << "1+2=3" << 5 << 5;
+    QTest::newRow("start stays") << "1+1"
+                                 << "1+1=2" << 0 << 0;
+    QTest::newRow("end of the line follows what was appended") << "1+1"
+                                                               << "1+1=2" << 3 << 5;
+    QTest::newRow("inside the expression stays") << "1+1"
+                                                 << "1+1=2" << 2 << 2;
+    QTest::newRow("regrouped digits keep the end behind them") << "1234+1"
+                                                               << "1,234+1=1,235" << 4 << 5;
+    QTest::newRow("a shorter result clamps to the line") << "1+2=39"
+                                                         << "1+2=3" << 5 << 5;
 }
 
 void TstLinePass::selection_end_follows_its_characters()

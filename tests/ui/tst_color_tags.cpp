@@ -32,10 +32,10 @@ QString shown(const QTextBlock& block, const TagColors& colors = {})
         QChar letter = u'.';
         if (format.hasProperty(QTextFormat::ForegroundBrush)) {
             const QColor color = format.foreground().color();
-            letter = color == colors.digit_color      ? u'd'
-                     : color == colors.operator_color ? u'o'
-                     : color == colors.result_color   ? u'r'
-                                                      : u'?';
+            letter = color == colors.digit_color ? u'd'
+                : color == colors.operator_color ? u'o'
+                : color == colors.result_color   ? u'r'
+                                                 : u'?';
         }
         letters += QString(fragment.length(), letter);
     }
@@ -111,8 +111,9 @@ void TestColorTags::document_shows_the_tags_of_each_line()
                                         "１２+３=１５"_s);
     ColorTagger tagger(document.get());
     tagger.apply_color_tags();
-    QCOMPARE(shown_lines(*document), (QStringList{u"ddodorr"_s, u"dddddddodorrrrr"_s, QString(), u"...."_s,
-                                                  u"....oddoor"_s, u"orrrrod"_s, u"..odorr"_s, u"ddodorr"_s}));
+    QCOMPARE(shown_lines(*document),
+             (QStringList{u"ddodorr"_s, u"dddddddodorrrrr"_s, QString(), u"...."_s, u"....oddoor"_s, u"orrrrod"_s,
+                          u"..odorr"_s, u"ddodorr"_s}));
 }
 
 void TestColorTags::minus_at_line_end_is_not_joined_to_next_line()

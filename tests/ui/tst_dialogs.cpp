@@ -431,8 +431,7 @@ void TestDialogs::families_sorted_by_code_point_data()
         << QStringList{u"\U0001D400"_s, u"\uFF21"_s} << QStringList{u"\uFF21"_s, u"\U0001D400"_s};
     QTest::newRow("prefix before longer name")
         << QStringList{u"Noto Sans"_s, u"Noto"_s} << QStringList{u"Noto"_s, u"Noto Sans"_s};
-    QTest::newRow("duplicates listed once")
-        << QStringList{u"B"_s, u"A"_s, u"B"_s} << QStringList{u"A"_s, u"B"_s};
+    QTest::newRow("duplicates listed once") << QStringList{u"B"_s, u"A"_s, u"B"_s} << QStringList{u"A"_s, u"B"_s};
 }
 
 void TestDialogs::families_sorted_by_code_point()
@@ -446,7 +445,8 @@ void TestDialogs::families_sorted_by_code_point()
 void TestDialogs::font_dialog_is_modeless_window_of_main_window()
 {
     write_image(u"Calc.dat"_s, QSize(32, 32), "PNG");
-    QPointer<FontDialog> dialog = new FontDialog(u"No Such Family"_s, 12, [](auto, auto) {}, main_window_.get());
+    QPointer<FontDialog> dialog = new FontDialog(
+        u"No Such Family"_s, 12, [](auto, auto) {}, main_window_.get());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -480,7 +480,8 @@ void TestDialogs::font_dialog_selects_current_family()
     QVERIFY(!families.isEmpty());
     // The last family is the one most likely to need scrolling.
     const QString current = families.constLast();
-    auto* dialog = new FontDialog(current, 12, [](auto, auto) {}, main_window_.get());
+    auto* dialog = new FontDialog(
+        current, 12, [](auto, auto) {}, main_window_.get());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -494,7 +495,8 @@ void TestDialogs::font_dialog_selects_current_family()
 
 void TestDialogs::font_dialog_without_current_family_selects_nothing()
 {
-    auto* dialog = new FontDialog(u"No Such Family"_s, 12, [](auto, auto) {}, main_window_.get());
+    auto* dialog = new FontDialog(
+        u"No Such Family"_s, 12, [](auto, auto) {}, main_window_.get());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -519,8 +521,8 @@ void TestDialogs::font_dialog_ok_reports_choice_data()
     QTest::newRow("fractional size cut toward zero") << true << 12 << u"12.9"_s << false << QVariant(12);
     QTest::newRow("empty size reads nothing") << true << 12 << u""_s << false << none;
     QTest::newRow("letters read nothing") << true << 12 << u"abc"_s << false << none;
-    QTest::newRow("current size above range reports clamped display") << true << 100 << untouched << false
-                                                                       << QVariant(72);
+    QTest::newRow("current size above range reports clamped display")
+        << true << 100 << untouched << false << QVariant(72);
     QTest::newRow("uninstalled family reports no family") << false << 12 << untouched << false << QVariant(12);
     QTest::newRow("clicked family reported") << true << 12 << u"20"_s << true << QVariant(20);
 }
@@ -556,9 +558,9 @@ void TestDialogs::font_dialog_ok_reports_choice()
     click(ok_button);
 
     QCOMPARE(calls.size(), size_t(1));
-    const std::optional<QString> expected_family =
-        click_other_family ? std::optional(families.constLast())
-                           : current_installed ? std::optional(current) : std::nullopt;
+    const std::optional<QString> expected_family = click_other_family ? std::optional(families.constLast())
+        : current_installed                                           ? std::optional(current)
+                                                                      : std::nullopt;
     QCOMPARE(calls[0].family, expected_family);
     QCOMPARE(calls[0].size.has_value(), expected_size.isValid());
     if (calls[0].size)
@@ -569,8 +571,8 @@ void TestDialogs::font_dialog_ok_reports_choice()
 void TestDialogs::font_dialog_close_button_applies_nothing()
 {
     int calls = 0;
-    QPointer<FontDialog> dialog =
-        new FontDialog(installed_families().value(0), 12, [&calls](auto, auto) { ++calls; }, main_window_.get());
+    QPointer<FontDialog> dialog = new FontDialog(
+        installed_families().value(0), 12, [&calls](auto, auto) { ++calls; }, main_window_.get());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
@@ -634,7 +636,8 @@ void TestDialogs::font_dialog_selects_saved_family_with_or_without_foundry()
     QVERIFY(!installed.isEmpty());
     const QString plain = quillix::plain_family_name(installed.first());
     for (const QString& saved : {plain, plain + u" [some foundry]"_s}) {
-        auto* dialog = new FontDialog(saved, 12, [](auto, auto) {}, main_window_.get());
+        auto* dialog = new FontDialog(
+            saved, 12, [](auto, auto) {}, main_window_.get());
         const auto close = qScopeGuard([dialog] { dialog->close(); });
         auto* list = dialog->findChild<QListWidget*>(u"family_list"_s);
         QVERIFY(list->currentItem());
@@ -649,7 +652,8 @@ void TestDialogs::font_dialog_selects_saved_family_with_or_without_foundry()
 void TestDialogs::decimal_dialog_is_modal_above_main_window()
 {
     write_image(u"Calc.dat"_s, QSize(32, 32), "PNG");
-    auto* dialog = new DecimalPlacesDialog(2, u"ceil"_s, [](int, const QString&) {}, main_window_.get());
+    auto* dialog = new DecimalPlacesDialog(
+        2, u"ceil"_s, [](int, const QString&) {}, main_window_.get());
     const auto close = qScopeGuard([dialog] { dialog->close(); });
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -707,7 +711,8 @@ void TestDialogs::decimal_dialog_ok_data()
         << 2 << u"Round"_s << untouched << u""_s << true << 2 << u"Round"_s;
     QTest::newRow("unknown mode replaced by clicked one")
         << 2 << u"Round"_s << untouched << u"mode_ceil"_s << true << 2 << u"ceil"_s;
-    QTest::newRow("empty places keep dialog open") << 2 << u"round"_s << u""_s << u"mode_floor"_s << false << 0 << u""_s;
+    QTest::newRow("empty places keep dialog open")
+        << 2 << u"round"_s << u""_s << u"mode_floor"_s << false << 0 << u""_s;
     QTest::newRow("letters keep dialog open") << 2 << u"round"_s << u"abc"_s << u""_s << false << 0 << u""_s;
 }
 
@@ -723,7 +728,10 @@ void TestDialogs::decimal_dialog_ok()
 
     std::vector<PlacesChoice> calls;
     QPointer<DecimalPlacesDialog> dialog = new DecimalPlacesDialog(
-        current_places, current_mode, [&calls](int places, QString mode) { calls.push_back({places, mode}); },
+        current_places, current_mode,
+        [&calls](int places, QString mode) {
+            calls.push_back({places, mode});
+        },
         main_window_.get());
     // A dialog that stays open (a text that does not read) is closed here.
     const auto close = qScopeGuard([&dialog] {
@@ -766,9 +774,8 @@ void TestDialogs::decimal_dialog_ok()
 void TestDialogs::decimal_dialog_typed_number_replaces_the_shown_one()
 {
     std::optional<int> applied;
-    QPointer<DecimalPlacesDialog> dialog =
-        new DecimalPlacesDialog(-1, u"round"_s, [&applied](int places, const QString&) { applied = places; },
-                                main_window_.get());
+    QPointer<DecimalPlacesDialog> dialog = new DecimalPlacesDialog(
+        -1, u"round"_s, [&applied](int places, const QString&) { applied = places; }, main_window_.get());
     const auto close = qScopeGuard([&dialog] {
         if (dialog)
             dialog->close();
@@ -797,7 +804,8 @@ void TestDialogs::spin_box_shows_ascii_minus_in_every_locale()
 
 void TestDialogs::toolkit_dialogs_speak_chinese()
 {
-    QVERIFY(quillix::install_toolkit_translations(*QCoreApplication::instance(), QLocale(QLocale::Chinese, QLocale::China)));
+    QVERIFY(quillix::install_toolkit_translations(*QCoreApplication::instance(),
+                                                  QLocale(QLocale::Chinese, QLocale::China)));
     const auto remove = qScopeGuard([] {
         for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(translator);

@@ -92,8 +92,7 @@ void TestDirtySpans::edit_moves_spans_to_their_text_data()
     QTest::newRow("insertion inside a span grows it") << u"10-20"_s << 15 << 0 << 4 << 4 << u"10-24"_s;
     QTest::newRow("insertion right behind a span joins it") << u"10-20"_s << 21 << 0 << 1 << 1 << u"10-22"_s;
     QTest::newRow("deletion before a span moves it back") << u"10-20"_s << 2 << 3 << 0 << -3 << u"2-2 7-17"_s;
-    QTest::newRow("deletion over a span's start keeps its rest")
-        << u"10-20"_s << 5 << 10 << 0 << -10 << u"5-10"_s;
+    QTest::newRow("deletion over a span's start keeps its rest") << u"10-20"_s << 5 << 10 << 0 << -10 << u"5-10"_s;
     QTest::newRow("deletion over a whole span swallows it")
         << u"10-20 40-50"_s << 5 << 20 << 0 << -20 << u"5-5 20-30"_s;
     QTest::newRow("replacement inside a span follows the size change")

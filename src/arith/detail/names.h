@@ -19,10 +19,10 @@ using NameFunction = std::optional<Value> (*)(std::span<const Value> args, WorkB
 struct NameEntry {
     std::string_view name;
     bool is_constant;
-    double constant;        // constants only
+    double constant;  // constants only
     NameFunction function;  // functions only
     int min_args;
-    int max_args;           // -1: no upper bound
+    int max_args;  // -1: no upper bound
 };
 
 // The entry of a name (case-sensitive), or nullptr when the table has none.

@@ -49,8 +49,8 @@ public:
     [[nodiscard]] bool is_real() const { return kind_ == Kind::Real; }
     [[nodiscard]] bool is_small() const { return kind_ == Kind::SmallInt; }
 
-    [[nodiscard]] double real() const { return real_; }           // Kind::Real only
-    [[nodiscard]] std::int64_t small() const { return small_; }   // Kind::SmallInt only
+    [[nodiscard]] double real() const { return real_; }  // Kind::Real only
+    [[nodiscard]] std::int64_t small() const { return small_; }  // Kind::SmallInt only
     [[nodiscard]] const mpz_class& big() const { return *big_; }  // Kind::BigInt only
 
     // Integers only: the value as a GMP integer, its sign (-1, 0, 1) and the

@@ -25,7 +25,7 @@ namespace quillix::arith {
 // Small (int64) arithmetic is free.
 class WorkBudget {
 public:
-    explicit WorkBudget(std::int64_t units = DEFAULT_UNITS) : remaining_(units) {}
+    explicit WorkBudget(std::int64_t units = DEFAULT_UNITS) : remaining_(units) { }
 
     // Takes `units` from the budget; false once it is exhausted.
     [[nodiscard]] bool charge(std::uint64_t units)
@@ -102,7 +102,10 @@ constexpr std::uint64_t growing_units_per_bit(std::size_t bits, std::uint64_t st
 // Per predicted bit of C(n, k) by a running product, mpz_bin_ui, on top of the
 // result's own unit; more as k grows (about 24 at k = 100,000): 1.0 to 1.22
 // ns a unit for k from 1,000 to 100,000.
-constexpr std::uint64_t binomial_product_cost_factor(std::size_t k) { return 4 * growing_units_per_bit(k, 1, 12); }
+constexpr std::uint64_t binomial_product_cost_factor(std::size_t k)
+{
+    return 4 * growing_units_per_bit(k, 1, 12);
+}
 
 // A gcd or modular inverse: one division brings the larger operand down to
 // the size of the smaller, then a subquadratic algorithm (about 40 units per
