@@ -522,32 +522,15 @@ void BM_RecoveryWrite(benchmark::State& state)
 // mean, not in the median.
 constexpr int REPETITIONS = 9;
 
-BENCHMARK(BM_Keystroke)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(REPETITIONS)
-    ->ReportAggregatesOnly(true);
+// The three document sizes, each the median of several runs.
+void document_sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(100)->Arg(10'000)->Arg(100'000)->UseRealTime()->Repetitions(REPETITIONS)->ReportAggregatesOnly(true);
+}
 
-BENCHMARK(BM_KeystrokeBare)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(REPETITIONS)
-    ->ReportAggregatesOnly(true);
-
-BENCHMARK(BM_RecoveryWrite)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(REPETITIONS)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Keystroke)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeBare)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecoveryWrite)->Apply(document_sizes)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OptionChange)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
