@@ -715,8 +715,10 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
 
     const bool changed = pass.line != line;
     if (changed) {
-        // One edit block for the write and the cursor: the line is laid out
-        // once, at its end, and no cursor move measures a line about to change.
+        // One edit block for the write, the cursor and the line's colours:
+        // the line is laid out once, at its end, and no cursor move measures
+        // a line about to change. The document reports the change only at
+        // the end, so the colouring is told of the line here.
         QTextCursor batch(text_area->document());
         batch.beginEditBlock();
         if (cursor.hasSelection()) {
