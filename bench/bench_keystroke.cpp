@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
@@ -122,11 +123,23 @@ void time_typing(benchmark::State& state, Editor* editor, PaintWatcher& watcher)
     state.counters["lines"] = static_cast<double>(editor->document()->blockCount());
 }
 
+// A window reads what earlier windows left in the home folder: the
+// settings file holds the text of the last option change saved, and a
+// window dropped without closing leaves its recovery file, as a crash does.
+// Either would bring an earlier benchmark's text into the next window.
+void forget_earlier_windows()
+{
+    const QDir home = QDir::home();
+    QFile::remove(home.filePath(QStringLiteral("calculator_settings.ini")));
+    QFile::remove(home.filePath(QStringLiteral("calculator_settings.ini.recovery")));
+}
+
 // One iteration is one key press and release: a digit typed in front of the
 // middle line's first "=", then its removal with BackSpace, in turn, so the
 // document keeps its size. Both releases run a pass that rewrites the chain.
 void BM_Keystroke(benchmark::State& state)
 {
+    forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
     quillix::TextArea* text_area = app.text_area;
@@ -212,6 +225,7 @@ void BM_KeystrokeBare(benchmark::State& state)
 // follows in idle time, and the time until every line has followed.
 void BM_OptionChange(benchmark::State& state)
 {
+    forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
     // The switch is saved, so an earlier run may have left it off.
@@ -262,6 +276,7 @@ void BM_OptionChange(benchmark::State& state)
 // iterations, as the slowest is what a user would feel.
 void paste_then_key(benchmark::State& state, const QString& sheet, const QString& last_line)
 {
+    forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
     quillix::CalculatorAppTestAccess::options(app).use_thousands_separator =
@@ -404,6 +419,7 @@ void time_startup(benchmark::State& state)
     const QString text = document_text(static_cast<int>(state.range(0)));
     // The first window of its kind loads the fonts and plugins that every
     // later one finds ready; that is left out of all iterations alike.
+    forget_earlier_windows();
     {
         Window warm_up(text);
         PaintWatcher watcher(warm_up.viewport());
@@ -412,6 +428,7 @@ void time_startup(benchmark::State& state)
     }
     settle();
     for (auto _ : state) {
+        forget_earlier_windows();
         const auto start = std::chrono::steady_clock::now();
         auto window = std::make_unique<Window>(text);
         PaintWatcher watcher(window->viewport());
