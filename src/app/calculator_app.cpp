@@ -131,10 +131,12 @@ void CalculatorApp::_create_widgets()
     text_area->setFocus();
 
     connect(text_area->document(), &QTextDocument::contentsChange, this, [this] {
-        // Colouring a large paste goes on in idle time for seconds; it must
-        // not keep putting off the write of the text.
-        if (!color_tagger_->is_formatting())
-            recovery_->text_changed();
+        // Colours are no change of the text: colouring a large paste goes on
+        // in idle time for seconds, and must neither keep putting off the
+        // write of the text nor forget the text of the last clear.
+        if (color_tagger_->is_formatting())
+            return;
+        recovery_->text_changed();
         // Any other change of the text forgets the text of the last clear.
         if (!changing_text_for_undo_)
             cleared_text_.reset();

@@ -143,6 +143,9 @@ void RecoveryKeeper::discard()
 {
     pause_.stop();
     writer_.waitForDone();
+    // The outcome of a write that was under way arrives later; it must not
+    // start a retry that brings the file back.
+    ++generation_;
     if (writes_allowed_)
         QFile::remove(path_);
     last_written_valid_ = false;
