@@ -279,8 +279,8 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
     forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
-    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator =
-        false;  // results are checked as plain digits
+    // Results are checked as plain digits.
+    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = false;
     quillix::TextArea* text_area = app.text_area;
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
