@@ -34,8 +34,9 @@ void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QStri
             return position < line_start ? position : position + static_cast<int>(line.size() - old_line.size());
         return line_start + map_selection_end(old_line, line, position - line_start);
     };
-    const int anchor = mapped(cursor.anchor());
-    const int position = mapped(cursor.position());
+    // Worked out before the write, while the positions still mean the old line.
+    const int anchor = touches_cursor ? mapped(cursor.anchor()) : 0;
+    const int position = touches_cursor ? mapped(cursor.position()) : 0;
 
     QTextCursor edit(block);
     edit.setPosition(line_start + static_cast<int>(prefix));

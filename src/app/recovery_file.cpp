@@ -92,7 +92,7 @@ bool RecoveryKeeper::has_pending_write() const
 void RecoveryKeeper::start_write()
 {
     QString text = snapshot_();
-    if (last_written_valid_ && text == last_written_)
+    if (text == last_written_)
         return;  // a change of colours only
     const quint64 generation = ++generation_;
     ++writes_in_flight_;
@@ -107,7 +107,6 @@ void RecoveryKeeper::start_write()
                     return;
                 if (ok && generation == self->generation_) {
                     self->last_written_ = text;
-                    self->last_written_valid_ = true;
                 }
                 self->on_written(generation, ok);
             },
@@ -134,7 +133,6 @@ bool RecoveryKeeper::write_now()
     if (ok) {
         ++generation_;
         last_written_ = text;
-        last_written_valid_ = true;
     }
     return ok;
 }
@@ -148,7 +146,7 @@ void RecoveryKeeper::discard()
     ++generation_;
     if (writes_allowed_)
         QFile::remove(path_);
-    last_written_valid_ = false;
+    last_written_.reset();
 }
 
 }  // namespace quillix

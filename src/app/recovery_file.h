@@ -75,8 +75,8 @@ private:
     QTimer pause_;
     // One thread, so writes reach the disk in the order they were taken.
     QThreadPool writer_;
-    QString last_written_;
-    bool last_written_valid_ = false;
+    // The text the file holds as far as this window knows; none when unknown.
+    std::optional<QString> last_written_;
     quint64 generation_ = 0;
     int writes_in_flight_ = 0;
 };
