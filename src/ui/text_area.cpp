@@ -63,6 +63,9 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
 {
     auto* text = new QTextDocument(this);
     text->setDocumentLayout(new LineExactLayout(text));
+    // The editor gives its own document the widget's font; a document set
+    // later keeps the default one unless told.
+    text->setDefaultFont(font());
     setDocument(text);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAnywhere);

@@ -244,6 +244,7 @@ void TstCalculatorApp::window_has_title_size_and_defaults()
     QVERIFY(root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(app->text_area->font().family(), QStringLiteral("Arial"));
     QCOMPARE(app->text_area->font().pointSize(), 20);
+    QCOMPARE(app->text_area->document()->defaultFont().pointSize(), 20);  // what the text is drawn in
     QCOMPARE(app->CONFIG_FILE, QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")));
     QVERIFY(!app->is_updating);
 }
@@ -991,6 +992,7 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
     QCOMPARE(options().current_font_size, 100);
     QCOMPARE(app->text_area->font().pointSize(), 100);
+    QCOMPARE(app->text_area->document()->defaultFont().pointSize(), 100);
     QVERIFY(read_settings().contains("font_size = 100"));
 }
 
