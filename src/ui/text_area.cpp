@@ -1,6 +1,7 @@
 #include "ui/text_area.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
@@ -11,10 +12,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace quillix {
 
 namespace {
+
+// Lines longer than this are shaped afresh for every paint rather than
+// kept shaped: a kept line holds a few dozen bytes a character.
+constexpr int MAX_KEPT_SHAPED_LENGTH = 10'000;
 
 constexpr QPalette::ColorGroup COLOR_GROUPS[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 
@@ -73,6 +79,58 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     keep_text_colors_in_selection();
+}
+
+void TextArea::paintEvent(QPaintEvent* event)
+{
+    keep_lines_on_screen_shaped();
+    QPlainTextEdit::paintEvent(event);
+}
+
+// Qt drops a line's shaped glyphs once it has laid the line out, and shapes
+// it again for every paint and every cursor measurement; each run of one
+// colour is shaped on its own, so a coloured chain cost several times what
+// plain text does at every key. The lines on screen keep their glyphs; a
+// line that scrolls away gives them up, laid out once more without them.
+void TextArea::keep_lines_on_screen_shaped()
+{
+    std::vector<QTextCursor> on_screen;
+    const qreal bottom = viewport()->height();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= bottom; block = block.next()) {
+        top += blockBoundingRect(block).height();
+        if (block.length() > MAX_KEPT_SHAPED_LENGTH || !block.layout())
+            continue;
+        block.layout()->setCacheEnabled(true);
+        on_screen.emplace_back(block);
+    }
+    for (const QTextCursor& kept : shaped_lines_) {
+        const bool still_shown = std::any_of(on_screen.begin(), on_screen.end(), [&kept](const QTextCursor& shown) {
+            return shown.block() == kept.block();
+        });
+        if (!still_shown)
+            lines_to_release_.push_back(kept);
+    }
+    shaped_lines_ = std::move(on_screen);
+    if (!lines_to_release_.empty())
+        QTimer::singleShot(0, this, &TextArea::release_shaped_lines);
+}
+
+// Laid out again without the cache, a line frees its glyphs. This waits for
+// the event loop: a layout change in the middle of a paint is not safe.
+void TextArea::release_shaped_lines()
+{
+    std::vector<QTextCursor> lines = std::exchange(lines_to_release_, {});
+    for (const QTextCursor& line : lines) {
+        const QTextBlock block = line.block();
+        const bool shown = std::any_of(shaped_lines_.begin(), shaped_lines_.end(), [&block](const QTextCursor& kept) {
+            return kept.block() == block;
+        });
+        if (shown || !block.isValid() || !block.layout())
+            continue;
+        block.layout()->setCacheEnabled(false);
+        document()->markContentsDirty(block.position(), block.length());
+    }
 }
 
 // The editor paints a selection with a format of the palette's Highlight as

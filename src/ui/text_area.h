@@ -4,6 +4,9 @@
 // any character, keeps no undo history and shows no scroll bars.
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <vector>
 
 class QEvent;
 class QMimeData;
@@ -36,10 +39,18 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void keep_text_colors_in_selection();
+    void keep_lines_on_screen_shaped();
+    void release_shaped_lines();
+
+    // The lines whose layouts keep their shaped glyphs, and those to give
+    // them up; cursors, as they follow the lines through edits.
+    std::vector<QTextCursor> shaped_lines_;
+    std::vector<QTextCursor> lines_to_release_;
 };
 
 }  // namespace quillix

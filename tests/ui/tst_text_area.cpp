@@ -32,6 +32,7 @@ class TestTextArea : public QObject {
 private slots:
     void is_configured_as_calculator_text_area();
     void long_line_wraps_inside_a_number();
+    void only_lines_on_screen_keep_their_glyphs();
     void selected_characters_keep_their_colours_data();
     void selected_characters_keep_their_colours();
 };
@@ -60,6 +61,33 @@ void TestTextArea::long_line_wraps_inside_a_number()
     const QTextLayout* layout = area.document()->firstBlock().layout();
     QVERIFY(layout->lineCount() > 2);
     QVERIFY(layout->lineAt(0).textLength() > 2);
+}
+
+// The lines on screen keep their shaped glyphs between paints; a line that
+// scrolled away gives them up, or a long sheet scrolled through would keep
+// every line's glyphs, and a very long line keeps none.
+void TestTextArea::only_lines_on_screen_keep_their_glyphs()
+{
+    TextArea area;
+    area.resize(300, 200);
+    QStringList lines(200, u"1+2=3"_s);
+    lines[1] = QString(20'000, u'1');
+    area.setPlainText(lines.join(u'\n'));
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTextDocument* document = area.document();
+    auto keeps_glyphs = [document](int line) {
+        const QTextLayout* layout = document->findBlockByNumber(line).layout();
+        return layout && layout->cacheEnabled();
+    };
+    QTRY_VERIFY(keeps_glyphs(0));
+    QVERIFY(!keeps_glyphs(1));
+    QVERIFY(!keeps_glyphs(199));
+
+    area.moveCursor(QTextCursor::End);
+    area.ensureCursorVisible();
+    QTRY_VERIFY(keeps_glyphs(199));
+    QTRY_VERIFY(!keeps_glyphs(0));
 }
 
 void TestTextArea::selected_characters_keep_their_colours_data()
