@@ -1,26 +1,19 @@
 #include "app/line_writer.h"
 
+#include "live/line_edits.h"
 #include "live/line_pass.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <algorithm>
+#include <vector>
 
 namespace quillix {
 
 void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QString& old_line, const QString& line,
                       SelectionAfterWrite selection)
 {
-    qsizetype prefix = 0;
-    const qsizetype shorter = std::min(old_line.size(), line.size());
-    while (prefix < shorter && old_line.at(prefix) == line.at(prefix))
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && old_line.at(old_line.size() - 1 - suffix) == line.at(line.size() - 1 - suffix))
-        ++suffix;
-
     // The document moves cursors on other lines itself; one on this line is
     // mapped here, and only then set, as setting it scrolls it into view.
     QTextCursor cursor = area.textCursor();
@@ -38,10 +31,15 @@ void write_block_text(QPlainTextEdit& area, const QTextBlock& block, const QStri
     const int anchor = touches_cursor ? mapped(cursor.anchor()) : 0;
     const int position = touches_cursor ? mapped(cursor.position()) : 0;
 
+    // Right to left, so the positions of the edits still to come hold. Each
+    // takes the format of the character before it, as typed text does.
+    const std::vector<LineEdit> edits = line_edits(old_line, line);
     QTextCursor edit(block);
-    edit.setPosition(line_start + static_cast<int>(prefix));
-    edit.setPosition(line_start + static_cast<int>(old_line.size() - suffix), QTextCursor::KeepAnchor);
-    edit.insertText(line.mid(prefix, line.size() - prefix - suffix));
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        edit.setPosition(line_start + static_cast<int>(it->start));
+        edit.setPosition(line_start + static_cast<int>(it->start + it->removed), QTextCursor::KeepAnchor);
+        edit.insertText(it->inserted.toString());
+    }
 
     if (touches_cursor) {
         cursor.setPosition(anchor);

@@ -2,6 +2,7 @@
 // result goes, how the chain behind it follows, and where the cursor ends.
 
 #include "live/key_rules.h"
+#include "live/line_edits.h"
 #include "live/line_pass.h"
 
 #include <QtTest>
@@ -31,6 +32,8 @@ private slots:
     void key_release_filter();
     void selection_end_follows_its_characters_data();
     void selection_end_follows_its_characters();
+    void rewrite_touches_only_what_differs_data();
+    void rewrite_touches_only_what_differs();
 };
 
 void TstLinePass::pass_data()
@@ -189,6 +192,63 @@ void TstLinePass::selection_end_follows_its_characters()
     QFETCH(int, column);
     QFETCH(int, mapped);
     QCOMPARE(map_selection_end(line, new_line, column), mapped);
+}
+
+// Each edit written as "[removed→inserted]" in place in the old line, so a
+// row shows at a glance which characters a rewrite touches.
+void TstLinePass::rewrite_touches_only_what_differs_data()
+{
+    QTest::addColumn<QString>("old_line");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("edits");
+
+    QTest::newRow("equal lines") << "1+2=3"
+                                 << "1+2=3"
+                                 << "1+2=3";
+    QTest::newRow("a result appended") << "1+2"
+                                       << "1+2=3"
+                                       << "1+2[→=3]";
+    QTest::newRow("one result rewritten") << "12+3=14"
+                                          << "12+3=15"
+                                          << "12+3=1[4→5]";
+    QTest::newRow("operands between two results stay") << "1,234.57×3=3,703.5+17=3,720.5"
+                                                       << "1,234.57×3=3,703.71+17=3,720.71"
+                                                       << "1,234.57×3=3,703.[5→71]+17=3,720.[5→71]";
+    QTest::newRow("every result of a long chain") << "10+2=3+4=7+5=12"
+                                                  << "10+2=12+4=16+5=21"
+                                                  << "10+2=[3→12]+4=[7→16]+5=[12→21]";
+    QTest::newRow("a result cut short") << "1+2=39"
+                                        << "1+2=3"
+                                        << "1+2=3[9→]";
+    QTest::newRow("the chain's \"=\" differ in number") << "1=2=3"
+                                                         << "1=1"
+                                                         << "1=[2=3→1]";
+    QTest::newRow("grouping and a result at once") << "1234+1=1235"
+                                                   << "1,234+1=1,235"
+                                                   << "1[→,]234+1=1[→,]235";
+}
+
+void TstLinePass::rewrite_touches_only_what_differs()
+{
+    QFETCH(QString, old_line);
+    QFETCH(QString, line);
+    QFETCH(QString, edits);
+
+    QString shown;
+    QString rebuilt;
+    qsizetype done = 0;
+    for (const LineEdit& edit : line_edits(old_line, line)) {
+        QVERIFY(edit.start >= done);
+        shown += QStringView(old_line).mid(done, edit.start - done);
+        rebuilt += QStringView(old_line).mid(done, edit.start - done);
+        shown += u'[' + old_line.mid(edit.start, edit.removed) + u'→' + edit.inserted.toString() + u']';
+        rebuilt += edit.inserted;
+        done = edit.start + edit.removed;
+    }
+    shown += QStringView(old_line).mid(done);
+    rebuilt += QStringView(old_line).mid(done);
+    QCOMPARE(shown, edits);
+    QCOMPARE(rebuilt, line);
 }
 
 QTEST_GUILESS_MAIN(TstLinePass)
