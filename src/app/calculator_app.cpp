@@ -735,9 +735,12 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
                 text_area->setTextCursor(cursor);
             }
         }
-        color_tagger_->mark_changed(block.position(), block.position() + int(pass.line.size()));
+        const int line_start = block.position();
+        const int line_end = line_start + static_cast<int>(pass.line.size());
+        color_tagger_->mark_changed(line_start, line_end);
         apply_color_tags();
         batch.endEditBlock();
+        color_tagger_->mark_colored(line_start, line_end);
     } else if (pass.cursor != column && !cursor.hasSelection()) {
         cursor.setPosition(block.position() + pass.cursor);
         text_area->setTextCursor(cursor);

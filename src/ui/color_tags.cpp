@@ -172,6 +172,14 @@ void ColorTagger::mark_changed(int first, int last)
     dirty_.mark(first, last);
 }
 
+void ColorTagger::mark_colored(int first, int last)
+{
+    if (!document_)
+        return;
+    dirty_.clamp(document_->characterCount() - 1);
+    take_dirty(first, last);
+}
+
 void ColorTagger::recolor_all()
 {
     mark_all_dirty();

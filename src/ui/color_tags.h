@@ -77,6 +77,12 @@ public:
     // can be coloured within the same block and the line laid out once.
     void mark_changed(int first, int last);
 
+    // Counts the lines holding `first` to `last` as coloured again, for the
+    // change of an edit block coloured within it: the document reports that
+    // change only as the block ends, and colouring the lines a second time
+    // would find nothing to do at the cost of a full scan.
+    void mark_colored(int first, int last);
+
     // New colours take effect at the next apply_color_tags, which then
     // recolours the whole text.
     void set_colors(const TagColors& colors);
