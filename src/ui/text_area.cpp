@@ -94,7 +94,7 @@ void TextArea::paintEvent(QPaintEvent* event)
 // line that scrolls away gives them up, laid out once more without them.
 void TextArea::keep_lines_on_screen_shaped()
 {
-    std::vector<QTextCursor> on_screen;
+    std::vector<QTextBlock> on_screen;
     const qreal bottom = viewport()->height();
     qreal top = contentOffset().y();
     for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= bottom; block = block.next()) {
@@ -102,16 +102,19 @@ void TextArea::keep_lines_on_screen_shaped()
         if (block.length() > MAX_KEPT_SHAPED_LENGTH || !block.layout())
             continue;
         block.layout()->setCacheEnabled(true);
-        on_screen.emplace_back(block);
+        on_screen.push_back(block);
     }
+    // Typing on a line leaves the same lines on screen.
+    if (on_screen == lines_on_screen_)
+        return;
     for (const QTextCursor& kept : shaped_lines_) {
-        const bool still_shown = std::any_of(on_screen.begin(), on_screen.end(), [&kept](const QTextCursor& shown) {
-            return shown.block() == kept.block();
-        });
-        if (!still_shown)
+        if (std::find(on_screen.begin(), on_screen.end(), kept.block()) == on_screen.end())
             lines_to_release_.push_back(kept);
     }
-    shaped_lines_ = std::move(on_screen);
+    shaped_lines_.clear();
+    for (const QTextBlock& block : on_screen)
+        shaped_lines_.emplace_back(block);
+    lines_on_screen_ = std::move(on_screen);
     if (!lines_to_release_.empty())
         QTimer::singleShot(0, this, &TextArea::release_shaped_lines);
 }
@@ -123,9 +126,7 @@ void TextArea::release_shaped_lines()
     std::vector<QTextCursor> lines = std::exchange(lines_to_release_, {});
     for (const QTextCursor& line : lines) {
         const QTextBlock block = line.block();
-        const bool shown = std::any_of(shaped_lines_.begin(), shaped_lines_.end(), [&block](const QTextCursor& kept) {
-            return kept.block() == block;
-        });
+        const bool shown = std::find(lines_on_screen_.begin(), lines_on_screen_.end(), block) != lines_on_screen_.end();
         if (shown || !block.isValid() || !block.layout())
             continue;
         block.layout()->setCacheEnabled(false);

@@ -221,8 +221,8 @@ void TstLinePass::rewrite_touches_only_what_differs_data()
                                         << "1+2=3"
                                         << "1+2=3[9→]";
     QTest::newRow("the chain's \"=\" differ in number") << "1=2=3"
-                                                         << "1=1"
-                                                         << "1=[2=3→1]";
+                                                        << "1=1"
+                                                        << "1=[2=3→1]";
     QTest::newRow("grouping and a result at once") << "1234+1=1235"
                                                    << "1,234+1=1,235"
                                                    << "1[→,]234+1=1[→,]235";

@@ -5,6 +5,7 @@
 #include "ui/text_area.h"
 
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -33,6 +34,8 @@ private slots:
     void is_configured_as_calculator_text_area();
     void long_line_wraps_inside_a_number();
     void only_lines_on_screen_keep_their_glyphs();
+    void typing_leaves_the_window_as_a_full_repaint_draws_it_data();
+    void typing_leaves_the_window_as_a_full_repaint_draws_it();
     void selected_characters_keep_their_colours_data();
     void selected_characters_keep_their_colours();
 };
@@ -154,6 +157,51 @@ void TestTextArea::selected_characters_keep_their_colours()
     QCOMPARE(counts.highlighted_text, 0);
     if (expected != QColor(Qt::black))
         QCOMPARE(counts.text, 0);
+}
+
+void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it_data()
+{
+    QTest::addColumn<bool>("with_selection");
+    QTest::newRow("bare cursor") << false;
+    QTest::newRow("selection over three lines") << true;
+}
+
+// A key repaints only around the line it changed; what the window then
+// shows (its backing store, read through the screen) must equal a repaint
+// of the whole text area, the edge rows of the neighbouring lines included.
+void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it()
+{
+    QFETCH(bool, with_selection);
+
+    QWidget window;
+    window.resize(400, 300);
+    auto* area = new TextArea(&window);
+    area->setGeometry(0, 0, 400, 300);
+    // Glyphs that reach far up and down: a descender above and a tall
+    // glyph below the edited line.
+    area->setPlainText(u"gjpqy(1,234)\n12+3=15×2=30\nÅÉ|[7]"_s);
+    ColorTagger tagger(area->document());
+    tagger.apply_color_tags();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTextCursor cursor(area->document()->findBlockByNumber(1));
+    cursor.setPosition(cursor.position() + 2);
+    if (with_selection)
+        cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+    area->setFocus();
+    QCoreApplication::processEvents();
+    for (const Qt::Key key : {Qt::Key_4, Qt::Key_5, Qt::Key_Backspace, Qt::Key_6}) {
+        QTest::keyClick(area, key);
+        tagger.apply_color_tags();
+        QCoreApplication::processEvents();
+    }
+
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), full.size());
+    QVERIFY(shown == full);
 }
 
 QTEST_MAIN(TestTextArea)
