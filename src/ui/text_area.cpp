@@ -1,7 +1,6 @@
 #include "ui/text_area.h"
 
 #include <QEvent>
-#include <QTimer>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
@@ -9,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -105,7 +105,8 @@ void TextArea::keep_lines_on_screen_shaped()
         on_screen.push_back(block);
     }
     // Typing on a line leaves the same lines on screen.
-    if (on_screen == lines_on_screen_)
+    const auto kept_block = [](const QTextBlock& block, const QTextCursor& kept) { return kept.block() == block; };
+    if (std::equal(on_screen.begin(), on_screen.end(), shaped_lines_.begin(), shaped_lines_.end(), kept_block))
         return;
     for (const QTextCursor& kept : shaped_lines_) {
         if (std::find(on_screen.begin(), on_screen.end(), kept.block()) == on_screen.end())
@@ -114,7 +115,6 @@ void TextArea::keep_lines_on_screen_shaped()
     shaped_lines_.clear();
     for (const QTextBlock& block : on_screen)
         shaped_lines_.emplace_back(block);
-    lines_on_screen_ = std::move(on_screen);
     if (!lines_to_release_.empty())
         QTimer::singleShot(0, this, &TextArea::release_shaped_lines);
 }
@@ -123,11 +123,12 @@ void TextArea::keep_lines_on_screen_shaped()
 // the event loop: a layout change in the middle of a paint is not safe.
 void TextArea::release_shaped_lines()
 {
-    std::vector<QTextCursor> lines = std::exchange(lines_to_release_, {});
-    for (const QTextCursor& line : lines) {
+    std::vector<QTextBlock> kept;
+    for (const QTextCursor& line : shaped_lines_)
+        kept.push_back(line.block());
+    for (const QTextCursor& line : std::exchange(lines_to_release_, {})) {
         const QTextBlock block = line.block();
-        const bool shown = std::find(lines_on_screen_.begin(), lines_on_screen_.end(), block) != lines_on_screen_.end();
-        if (shown || !block.isValid() || !block.layout())
+        if (!block.isValid() || !block.layout() || std::find(kept.begin(), kept.end(), block) != kept.end())
             continue;
         block.layout()->setCacheEnabled(false);
         document()->markContentsDirty(block.position(), block.length());

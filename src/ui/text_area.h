@@ -4,7 +4,6 @@
 // any character, keeps no undo history and shows no scroll bars.
 
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <vector>
@@ -48,12 +47,11 @@ private:
     void keep_lines_on_screen_shaped();
     void release_shaped_lines();
 
-    // The lines whose layouts keep their shaped glyphs, and those to give
-    // them up; cursors, as they follow the lines through edits. The lines
-    // as the last paint found them, to tell quickly that nothing moved.
+    // The lines whose layouts keep their shaped glyphs (those the last
+    // paint found on screen), and those to give them up; cursors, as they
+    // follow the lines through edits.
     std::vector<QTextCursor> shaped_lines_;
     std::vector<QTextCursor> lines_to_release_;
-    std::vector<QTextBlock> lines_on_screen_;
 };
 
 }  // namespace quillix
