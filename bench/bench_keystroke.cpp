@@ -6,6 +6,7 @@
 #include "app/calculator_app.h"
 #include "app/recovery_file.h"
 #include "calculator_app_access.h"
+#include "ui/color_tags.h"
 #include "ui/text_area.h"
 #include "text_builders.h"
 
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -185,10 +187,14 @@ void BM_Keystroke(benchmark::State& state)
     time_typing(state, text_area, watcher);
 }
 
+// What a bare editor holds: the sample text alone, or the same text in the
+// calculator's colours.
+enum class BareText { Plain, Coloured };
+
 // The same document, keys and paint wait on a bare editor configured like the
 // calculator's text area (wrap anywhere, no undo, no scroll bars, the same
 // font and frame): what the toolkit alone costs a keystroke.
-void BM_KeystrokeBare(benchmark::State& state)
+void time_bare_editor(benchmark::State& state, BareText text)
 {
     QWidget root;
     root.resize(600, 400);
@@ -203,6 +209,15 @@ void BM_KeystrokeBare(benchmark::State& state)
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setPlainText(document_text(static_cast<int>(state.range(0))));
+    if (text == BareText::Coloured) {
+        // Coloured once and left alone: the keys then pay what Qt asks for
+        // laying out and drawing a line in its runs of colour, and nothing
+        // recolours the line they change.
+        quillix::ColorTagger colours(editor->document());
+        colours.apply_color_tags();
+        while (colours.has_pending_lines())
+            QCoreApplication::processEvents();
+    }
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -210,12 +225,32 @@ void BM_KeystrokeBare(benchmark::State& state)
     }
     editor->setFocus();
     PaintWatcher watcher(editor->viewport());
-    place_cursor_in_middle_chain(editor);
+    const QTextBlock line = place_cursor_in_middle_chain(editor);
+    int colour_runs = 0;
+    for (auto run = line.begin(); run != line.end(); ++run)
+        ++colour_runs;
+    if ((text == BareText::Coloured) != (colour_runs > 1)) {
+        state.SkipWithError("the edited line is not coloured as asked");
+        return;
+    }
     QTest::keyClick(editor, Qt::Key_7);
     watcher.wait_for_paint();
     QTest::keyClick(editor, Qt::Key_Backspace);
     watcher.wait_for_paint();
     time_typing(state, editor, watcher);
+    state.counters["colour_runs"] = colour_runs;
+}
+
+void BM_KeystrokeBare(benchmark::State& state)
+{
+    time_bare_editor(state, BareText::Plain);
+}
+
+// The gap between this and BM_KeystrokeBare is what the colours cost Qt on
+// every key; the gap between BM_Keystroke and this is the calculator's own.
+void BM_KeystrokeBareColoured(benchmark::State& state)
+{
+    time_bare_editor(state, BareText::Coloured);
 }
 
 // One iteration is one switch of the thousands separators from the menu,
@@ -547,6 +582,7 @@ void document_sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_Keystroke)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeBare)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeBareColoured)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecoveryWrite)->Apply(document_sizes)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OptionChange)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -604,8 +640,19 @@ int main(int argc, char** argv)
     // A blinking cursor repaints on its own timer; without it every paint
     // the keystroke benchmark waits for is one the keystroke caused.
     QApplication::setCursorFlashTime(0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The keystroke figures are read as ratios of benchmarks run one after
+    // another on a shared machine; run in turn, one of them could take all
+    // of a slow spell. Repetitions are interleaved unless the caller says.
+    std::vector<char*> arguments(argv, argv + argc);
+    const bool interleaving_chosen = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return std::string_view(argument).starts_with("--benchmark_enable_random_interleaving");
+    });
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleaving_chosen)
+        arguments.insert(arguments.begin() + 1, interleave);
+    int benchmark_argc = static_cast<int>(arguments.size());
+    benchmark::Initialize(&benchmark_argc, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(benchmark_argc, arguments.data()))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
