@@ -123,12 +123,12 @@ void TextArea::keep_lines_on_screen_shaped()
 // the event loop: a layout change in the middle of a paint is not safe.
 void TextArea::release_shaped_lines()
 {
-    std::vector<QTextBlock> kept;
-    for (const QTextCursor& line : shaped_lines_)
-        kept.push_back(line.block());
     for (const QTextCursor& line : std::exchange(lines_to_release_, {})) {
         const QTextBlock block = line.block();
-        if (!block.isValid() || !block.layout() || std::find(kept.begin(), kept.end(), block) != kept.end())
+        // A line back on screen since keeps its glyphs.
+        const bool kept = std::any_of(shaped_lines_.begin(), shaped_lines_.end(),
+                                      [&block](const QTextCursor& shaped) { return shaped.block() == block; });
+        if (kept || !block.isValid() || !block.layout())
             continue;
         block.layout()->setCacheEnabled(false);
         document()->markContentsDirty(block.position(), block.length());

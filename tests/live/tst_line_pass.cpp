@@ -239,8 +239,9 @@ void TstLinePass::rewrite_touches_only_what_differs()
     qsizetype done = 0;
     for (const LineEdit& edit : line_edits(old_line, line)) {
         QVERIFY(edit.start >= done);
-        shown += QStringView(old_line).mid(done, edit.start - done);
-        rebuilt += QStringView(old_line).mid(done, edit.start - done);
+        const QStringView untouched = QStringView(old_line).mid(done, edit.start - done);
+        shown += untouched;
+        rebuilt += untouched;
         shown += u'[' + old_line.mid(edit.start, edit.removed) + u'→' + edit.inserted.toString() + u']';
         rebuilt += edit.inserted;
         done = edit.start + edit.removed;
