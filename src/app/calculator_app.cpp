@@ -116,12 +116,7 @@ void CalculatorApp::_create_widgets()
     frame_layout->addWidget(text_area);
 
     color_tagger_ = new ColorTagger(text_area->document(), this);
-    auto visible_range = [this] {
-        const int first = text_area->cursorForPosition(QPoint(0, 0)).position();
-        const QRect area = text_area->viewport()->rect();
-        const int last = text_area->cursorForPosition(area.bottomRight()).position();
-        return std::pair{first, last};
-    };
+    auto visible_range = [this] { return text_area->visible_range(); };
     color_tagger_->set_visible_range_provider(visible_range);
     color_tagger_->set_result_format(_result_format());
     sheet_ = new SheetRecalculation(
@@ -717,23 +712,17 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
 
     const bool changed = pass.line != line;
     if (changed) {
-        // One edit block for the write, the cursor and the line's colours:
-        // the line is laid out once, at its end, and no cursor move measures
-        // a line about to change. The document reports the change only at
-        // the end, so the colouring is told of the line here.
+        // One edit block for the write and the line's colours: the line is
+        // laid out once, at its end. The document reports the change only
+        // at the end, so the colouring is told of the line here.
+        QTextCursor kept = cursor;
         QTextCursor batch(text_area->document());
         batch.beginEditBlock();
         if (cursor.hasSelection()) {
-            write_block_text(*text_area, block, line, pass.line, SelectionAfterWrite::Keep);
+            write_block_text(block, line, pass.line, &kept);
         } else {
-            // A bare cursor goes where the pass puts it. Writes behind it
-            // leave it in place, the usual case, and setting it again would
-            // only measure the line for nothing.
-            write_block_text(*text_area, block, line, pass.line, SelectionAfterWrite::LeaveToCaller);
-            if (text_area->textCursor().position() != block.position() + pass.cursor) {
-                cursor.setPosition(block.position() + pass.cursor);
-                text_area->setTextCursor(cursor);
-            }
+            write_block_text(block, line, pass.line);
+            kept.setPosition(block.position() + pass.cursor);
         }
         const int line_start = block.position();
         const int line_end = line_start + static_cast<int>(pass.line.size());
@@ -741,6 +730,13 @@ void CalculatorApp::_process_line(ClipboardUse clipboard_use)
         apply_color_tags();
         batch.endEditBlock();
         color_tagger_->mark_colored(line_start, line_end);
+        // Only now: setting the cursor scrolls it into view, which reads the
+        // layouts of lines that are out of date until the edit block ends.
+        // Writes behind a bare cursor leave it in place, the usual case, and
+        // setting it again would only measure the line for nothing.
+        const QTextCursor now = text_area->textCursor();
+        if (kept.anchor() != now.anchor() || kept.position() != now.position())
+            text_area->setTextCursor(kept);
     } else if (pass.cursor != column && !cursor.hasSelection()) {
         cursor.setPosition(block.position() + pass.cursor);
         text_area->setTextCursor(cursor);

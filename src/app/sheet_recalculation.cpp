@@ -22,7 +22,7 @@ void SheetRecalculation::mark_handled(QTextBlock block) const
         block.setUserState(run_id_);
 }
 
-void SheetRecalculation::recompute(QTextBlock block) const
+void SheetRecalculation::recompute(QTextBlock block, QTextCursor& kept) const
 {
     if (block.userState() == run_id_)
         return;
@@ -38,7 +38,7 @@ void SheetRecalculation::recompute(QTextBlock block) const
         return;
     const LinePassResult pass = run_line_pass(line, static_cast<int>(first) + 1, options_);
     if (pass.line != line)
-        write_block_text(*area_, block, line, pass.line);
+        write_block_text(block, line, pass.line, &kept);
 }
 
 void SheetRecalculation::start(const LinePassOptions& options)
@@ -47,17 +47,18 @@ void SheetRecalculation::start(const LinePassOptions& options)
     options_.auto_copy_result = false;
     ++run_id_;
     QTextDocument* document = area_->document();
+    QTextCursor kept = area_->textCursor();
     QTextCursor batch(document);
     batch.beginEditBlock();
     if (document->blockCount() <= SYNC_LINES) {
         next_ = QTextCursor();
         for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
-            recompute(block);
+            recompute(block, kept);
     } else {
         const auto [first, last] = visible_range_();
         const QTextBlock last_visible = document->findBlock(last);
         for (QTextBlock block = document->findBlock(first); block.isValid(); block = block.next()) {
-            recompute(block);
+            recompute(block, kept);
             if (block == last_visible)
                 break;
         }
@@ -65,7 +66,17 @@ void SheetRecalculation::start(const LinePassOptions& options)
         QTimer::singleShot(0, this, &SheetRecalculation::run_chunk);
     }
     batch.endEditBlock();
+    keep_cursor(kept);
     after_writes_();
+}
+
+// Set only once the edit block has ended, and only when a write moved it:
+// setting the cursor scrolls it into view.
+void SheetRecalculation::keep_cursor(const QTextCursor& kept) const
+{
+    const QTextCursor cursor = area_->textCursor();
+    if (kept.anchor() != cursor.anchor() || kept.position() != cursor.position())
+        area_->setTextCursor(kept);
 }
 
 void SheetRecalculation::run_chunk()
@@ -75,13 +86,15 @@ void SheetRecalculation::run_chunk()
     QElapsedTimer timer;
     timer.start();
     QTextBlock block = next_.block();
+    QTextCursor kept = area_->textCursor();
     QTextCursor batch(area_->document());
     batch.beginEditBlock();
     while (block.isValid() && timer.elapsed() < CHUNK_MS) {
-        recompute(block);
+        recompute(block, kept);
         block = block.next();
     }
     batch.endEditBlock();
+    keep_cursor(kept);
     if (block.isValid()) {
         next_.setPosition(block.position());
         QTimer::singleShot(0, this, &SheetRecalculation::run_chunk);

@@ -41,7 +41,8 @@ public:
     [[nodiscard]] bool is_running() const { return !next_.isNull(); }
 
 private:
-    void recompute(QTextBlock block) const;
+    void recompute(QTextBlock block, QTextCursor& kept) const;
+    void keep_cursor(const QTextCursor& kept) const;
     void run_chunk();
 
     QPlainTextEdit* area_;

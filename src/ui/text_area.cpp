@@ -1,6 +1,7 @@
 #include "ui/text_area.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
@@ -223,6 +224,24 @@ void TextArea::insertFromMimeData(const QMimeData* source)
     QMimeData plain;
     plain.setText(with_plain_line_breaks(source->text()));
     QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+std::pair<int, int> TextArea::visible_range() const
+{
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return {0, 0};
+    const int first = block.position();
+    // One row more than fits: the first line may begin above the top.
+    const qreal row_height = std::max<qreal>(1, QFontMetricsF(document()->defaultFont()).lineSpacing());
+    int rows_left = static_cast<int>(viewport()->height() / row_height) + 2;
+    for (;;) {
+        rows_left -= std::max(1, block.lineCount());
+        if (rows_left <= 0 || !block.next().isValid())
+            break;
+        block = block.next();
+    }
+    return {first, block.position() + block.length() - 1};
 }
 
 }  // namespace quillix

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <utility>
 #include <vector>
 
 class QEvent;
@@ -31,6 +32,12 @@ public:
     // `point` moved up onto the last row when it lies below the text, at
     // the same horizontal place; any other point unchanged.
     [[nodiscard]] QPointF onto_text(const QPointF& point) const;
+
+    // The document positions of the start of the first line on screen and
+    // of the end of the last one, found from the lines' row counts alone, so
+    // it is safe inside an edit block, where a changed line's layout stays
+    // out of date until the block ends.
+    [[nodiscard]] std::pair<int, int> visible_range() const;
 
     // Pasted or dropped text with every kind of line break (CR LF, CR, the
     // Unicode line and paragraph separators) made an ordinary one: a soft

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSpinBox>
 
@@ -100,6 +101,8 @@ private slots:
     void start_prefers_the_recovery_text();
     void capital_amount_entry_data();
     void capital_amount_entry();
+    void long_line_in_a_small_window_data();
+    void long_line_in_a_small_window();
 
 private:
     QString text() const { return app->text_area->toPlainText(); }
@@ -1131,6 +1134,83 @@ void TstCalculatorApp::capital_amount_entry()
     QCOMPARE(QGuiApplication::clipboard()->text(), capital.isEmpty() ? QStringLiteral("before") : capital);
     QCOMPARE(text(), line);  // nothing written, nothing saved
     QVERIFY(!QFile::exists(settings_path()));
+}
+
+enum class LongLinePath { TypedThenCarriedOn, ControlV, MenuPaste, GrowsPastTheBottom, WrapsAboveTheTop };
+
+void TstCalculatorApp::long_line_in_a_small_window_data()
+{
+    QTest::addColumn<LongLinePath>("path");
+    QTest::newRow("typed, then carried on at its end") << LongLinePath::TypedThenCarriedOn;
+    QTest::newRow("pasted with Ctrl+V") << LongLinePath::ControlV;
+    QTest::newRow("pasted from the menu, then a key") << LongLinePath::MenuPaste;
+    QTest::newRow("the last line grows past the bottom") << LongLinePath::GrowsPastTheBottom;
+    QTest::newRow("a line that starts above the top changes its rows") << LongLinePath::WrapsAboveTheTop;
+}
+
+// A line taller than the window: the pass writes its result while the
+// view must scroll to the cursor, and that scroll may only read layouts
+// that are up to date.
+void TstCalculatorApp::long_line_in_a_small_window()
+{
+    QFETCH(LongLinePath, path);
+    options().use_thousands_separator = false;
+    root->resize(300, 140);
+    QCoreApplication::processEvents();
+    const QString nine_terms = QStringList(9, QStringLiteral("1234.56")).join(u'+');
+    QString expected;
+    switch (path) {
+    case LongLinePath::TypedThenCarriedOn: {
+        const QString terms = QStringList(110, QStringLiteral("123")).join(u'+');
+        QTest::keyClicks(app->text_area, terms);
+        QTest::keyClick(app->text_area, Qt::Key_End);
+        QTest::keyClicks(app->text_area, QStringLiteral("+1"));
+        expected = terms + QStringLiteral("=13530+1=13531");
+        break;
+    }
+    case LongLinePath::ControlV:
+        QGuiApplication::clipboard()->setText(nine_terms);
+        QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
+        expected = nine_terms + QStringLiteral("=11111.04");
+        break;
+    case LongLinePath::MenuPaste:
+        QGuiApplication::clipboard()->setText(nine_terms);
+        menu_action(QStringLiteral("粘贴"))->trigger();
+        QCOMPARE(text(), nine_terms);
+        QTest::keyClick(app->text_area, Qt::Key_Escape);
+        expected = nine_terms + QStringLiteral("=11111.04");
+        break;
+    case LongLinePath::GrowsPastTheBottom: {
+        set_text(QStringLiteral("1+1=2\n2+2=4\n"), 12);
+        QTest::keyClicks(app->text_area, QStringLiteral("12.5"));
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClicks(app->text_area, QStringLiteral("+12.5"));
+        expected = QStringLiteral("1+1=2\n2+2=4\n") + QStringList(31, QStringLiteral("12.5")).join(u'+') +
+            QStringLiteral("=387.5");
+        break;
+    }
+    case LongLinePath::WrapsAboveTheTop: {
+        const QString terms = QStringList(40, QStringLiteral("12.5")).join(u'+');
+        set_text(terms + QStringLiteral("=500\n1"), 0);
+        QTextCursor end = app->text_area->textCursor();
+        end.movePosition(QTextCursor::End);
+        app->text_area->setTextCursor(end);
+        app->text_area->ensureCursorVisible();
+        QVERIFY(app->text_area->verticalScrollBar()->value() > 0);
+        // Back onto the long line, whose first rows are now above the top;
+        // its result grows by a row's worth of digits and shrinks again.
+        end.setPosition(static_cast<int>(terms.size()));
+        app->text_area->setTextCursor(end);
+        QTest::keyClicks(app->text_area, QStringLiteral("×123456789123"));
+        QTest::keyClick(app->text_area, Qt::Key_Backspace);
+        QTest::keyClick(app->text_area, Qt::Key_Backspace);
+        expected = terms + QStringLiteral("×1234567891=15432099125\n1");
+        break;
+    }
+    }
+    QCOMPARE(text(), expected);
+    QCoreApplication::processEvents();
+    QVERIFY(app->text_area->viewport()->rect().contains(app->text_area->cursorRect()));
 }
 
 QTEST_MAIN(TstCalculatorApp)
