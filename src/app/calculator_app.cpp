@@ -212,6 +212,15 @@ void CalculatorApp::load_settings()
         QTimer::singleShot(RESTORE_DELAY_MS, this, [this, text] { _restore_text(text); });
 }
 
+// Called for the press the text area has just handled, or for one whose
+// text the key filter typed itself.
+void CalculatorApp::_note_press_changed_text()
+{
+    const auto pressed = keys_pressed_.find(last_pressed_key_);
+    if (pressed != keys_pressed_.end())
+        pressed->awaits_pass = true;
+}
+
 // The last text goes in at the start, coloured but neither processed nor
 // saved; the cursor ends behind it.
 void CalculatorApp::_restore_text(const QString& text)
@@ -444,6 +453,7 @@ void CalculatorApp::_bind_events()
     // filter runs before the widget's own handling and may stop it.
     text_area->installEventFilter(this);
     text_area->viewport()->installEventFilter(this);
+    connect(text_area, &TextArea::key_press_changed_text, this, &CalculatorApp::_note_press_changed_text);
     root->installEventFilter(this);
 }
 
@@ -526,7 +536,8 @@ bool CalculatorApp::_is_third_click(const QMouseEvent* event)
 bool CalculatorApp::on_key_press(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    keys_pressed_.insert(event->key(), modifiers.testFlag(Qt::ControlModifier));
+    keys_pressed_.insert(event->key(), PressedKey{modifiers.testFlag(Qt::ControlModifier), false});
+    last_pressed_key_ = event->key();
 
     switch (event->key()) {
     case Qt::Key_Z:
@@ -539,6 +550,7 @@ bool CalculatorApp::on_key_press(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         _on_return();
+        _note_press_changed_text();
         return true;
     case Qt::Key_Home:
     case Qt::Key_End:
@@ -561,8 +573,10 @@ bool CalculatorApp::on_key_press(QKeyEvent* event)
     case KeyPressAction::Block:
         return true;
     case KeyPressAction::InsertText:
-        if (!_type_equals_sign_at_result(decision.text))
+        if (!_type_equals_sign_at_result(decision.text)) {
             _type_text(decision.text);
+            _note_press_changed_text();
+        }
         return true;
     case KeyPressAction::InsertGlyph:
         break;
@@ -583,6 +597,7 @@ bool CalculatorApp::on_key_press(QKeyEvent* event)
         cursor.setPosition(position + length);
     }
     text_area->setTextCursor(cursor);
+    _note_press_changed_text();
     return true;
 }
 
@@ -672,15 +687,24 @@ void CalculatorApp::on_key_release(QKeyEvent* event)
     // what that entry put on the clipboard. A shortcut's own copy, cut or
     // selection must not be overwritten either: the pass after a key pressed
     // with Control leaves the clipboard.
-    const auto pressed = keys_pressed_.constFind(event->key());
-    if (pressed == keys_pressed_.cend())
-        return;
-    const bool pressed_with_control = pressed.value();
-    if (!event->isAutoRepeat())
+    auto pressed = keys_pressed_.find(event->key());
+    bool runs_pass = true;
+    if (pressed != keys_pressed_.end()) {
+        runs_pass = key_release_runs_pass(key_name(event->key(), event->nativeVirtualKey(), event->text()));
+    } else {
+        // Remote desktops, auto-typing and scripted typing bind a character
+        // missing from the keyboard map to a spare key for its press only, so
+        // the release reports another key. A press that changed the text
+        // still gets its pass.
+        pressed = std::find_if(keys_pressed_.begin(), keys_pressed_.end(),
+                               [](const PressedKey& key) { return key.awaits_pass; });
+        if (pressed == keys_pressed_.end())
+            return;
+    }
+    const bool pressed_with_control = pressed->with_control;
+    if (!event->isAutoRepeat() || pressed.key() != event->key())
         keys_pressed_.erase(pressed);
-    if (is_updating)
-        return;
-    if (!key_release_runs_pass(key_name(event->key(), event->nativeVirtualKey(), event->text())))
+    if (is_updating || !runs_pass)
         return;
     _process_line(pressed_with_control ? ClipboardUse::Leave : ClipboardUse::CopyResult);
 }
@@ -693,6 +717,9 @@ void CalculatorApp::process_current_line()
 void CalculatorApp::_process_line(ClipboardUse clipboard_use)
 {
     is_updating = true;
+    // This pass handles every change a key press made so far.
+    for (PressedKey& key : keys_pressed_)
+        key.awaits_pass = false;
     // However the pass ends, the text is recoloured and the guard cleared.
     const auto final_steps = qScopeGuard([this] {
         apply_color_tags();

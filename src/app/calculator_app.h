@@ -162,6 +162,7 @@ private:
     void _restore_text(const QString& text);
     void _show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text);
     bool _is_third_click(const QMouseEvent* event);
+    void _note_press_changed_text();
 
     AppOptions options_;
     AppServices services_;
@@ -175,9 +176,14 @@ private:
     // a triple click by time and place.
     QElapsedTimer last_double_click_;
     QPoint last_double_click_position_;
-    // Keys whose press the text area received, until their release, and
-    // whether Control was held at the press.
-    QHash<int, bool> keys_pressed_;
+    // Keys whose press the text area received, until their release.
+    struct PressedKey {
+        bool with_control = false;
+        // The press changed the text and no pass has run since.
+        bool awaits_pass = false;
+    };
+    QHash<int, PressedKey> keys_pressed_;
+    int last_pressed_key_ = 0;
 };
 
 }  // namespace quillix

@@ -80,6 +80,17 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     keep_text_colors_in_selection();
+    connect(text, &QTextDocument::contentsChange, this, [this] { ++text_notifications_; });
+}
+
+// Nothing but the key's own editing runs inside, so any notification here
+// is a change of the text.
+void TextArea::keyPressEvent(QKeyEvent* event)
+{
+    const quint64 before = text_notifications_;
+    QPlainTextEdit::keyPressEvent(event);
+    if (text_notifications_ != before)
+        emit key_press_changed_text();
 }
 
 void TextArea::paintEvent(QPaintEvent* event)

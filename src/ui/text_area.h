@@ -10,6 +10,7 @@
 #include <vector>
 
 class QEvent;
+class QKeyEvent;
 class QMimeData;
 
 namespace quillix {
@@ -44,8 +45,13 @@ public:
     // break would show two lines where the calculator sees one.
     [[nodiscard]] static QString with_plain_line_breaks(QString text);
 
+signals:
+    // The text area's own handling of a key press changed the text.
+    void key_press_changed_text();
+
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -59,6 +65,9 @@ private:
     // follow the lines through edits.
     std::vector<QTextCursor> shaped_lines_;
     std::vector<QTextCursor> lines_to_release_;
+    // Counts the document's change notifications, to tell whether a key
+    // press changed the text.
+    quint64 text_notifications_ = 0;
 };
 
 }  // namespace quillix

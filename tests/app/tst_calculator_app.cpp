@@ -50,6 +50,8 @@ private slots:
     void navigation_keys_run_no_pass();
     void key_release_during_a_pass_runs_none();
     void release_of_a_key_pressed_elsewhere_runs_no_pass();
+    void release_under_another_key_still_runs_the_pass_data();
+    void release_under_another_key_still_runs_the_pass();
     void burst_of_keys_leaves_no_stale_result();
     void restricted_input_data();
     void restricted_input();
@@ -344,6 +346,40 @@ void TstCalculatorApp::release_of_a_key_pressed_elsewhere_runs_no_pass()
     QTest::keyRelease(app->text_area, Qt::Key_Return);
     QCOMPARE(text(), QStringLiteral("1+2"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("叁元整"));
+}
+
+void TstCalculatorApp::release_under_another_key_still_runs_the_pass_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("full-width punctuation inside the line") << "1234。56+（1）" << "1,234.56+(1)=1,235.56";
+    QTest::newRow("the last character typed is full-width") << "7×６" << "7×6=42";
+    QTest::newRow("plain digits") << "12+3" << "12+3=15";
+}
+
+// Remote desktops, auto-typing and scripted typing type a character missing
+// from the keyboard map by binding it to a spare key for the press and
+// restoring the map before the release, which then reports another key.
+void TstCalculatorApp::release_under_another_key_still_runs_the_pass()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    for (const QChar c : typed) {
+        const auto key = static_cast<Qt::Key>(c.unicode());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString());
+        QApplication::sendEvent(app->text_area, &press);
+        QApplication::sendEvent(app->text_area, &release);
+    }
+    QCOMPARE(text(), expected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(expected.lastIndexOf(u'=') + 1));
+    // A release whose press changed nothing, or went elsewhere, still runs none.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyRelease(app->text_area, Qt::Key_Return);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString());
+    QApplication::sendEvent(app->text_area, &release);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    QCOMPARE(text(), expected);
 }
 
 void TstCalculatorApp::burst_of_keys_leaves_no_stale_result()
