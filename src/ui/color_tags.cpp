@@ -2,6 +2,7 @@
 
 #include "live/stale_results.h"
 
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,12 +17,19 @@ namespace quillix {
 
 namespace {
 
-// About ten microseconds a line go to the document's format writes, and
+// About fifteen microseconds a line go to the document's format writes, and
 // about one a character where every character takes a format of its own, so
-// this many lines or characters stay within a keystroke's budget of a few
-// tens of milliseconds.
-constexpr int MAX_LINES_PER_CALL = 2000;
-constexpr int MAX_CHARACTERS_PER_CALL = 25'000;
+// this many lines or characters are coloured at once within a few
+// milliseconds; more wait for idle time.
+constexpr int MAX_LINES_PER_CALL = 300;
+constexpr int MAX_CHARACTERS_PER_CALL = 6000;
+
+// An idle chunk colours batches of this many lines or characters until it
+// has held the event loop this long, so keys and paints are served within
+// a frame however the lines are made.
+constexpr int MAX_LINES_PER_BATCH = 50;
+constexpr int MAX_CHARACTERS_PER_BATCH = 2000;
+constexpr int IDLE_CHUNK_MS = 6;
 
 // Past this many wrapped rows a line's layout is dropped before its format
 // writes rather than walked once per write.
@@ -248,34 +256,39 @@ void ColorTagger::schedule_idle_chunk()
     QTimer::singleShot(0, this, &ColorTagger::color_idle_chunk);
 }
 
-// Colours the next lines still waiting, a few thousand at a time, so that
-// keys and paints are served between the chunks.
+// Colours the lines still waiting in small batches until the chunk's time
+// is spent, so that keys and paints are served between the chunks.
 void ColorTagger::color_idle_chunk()
 {
     idle_chunk_scheduled_ = false;
-    if (!document_ || dirty_.empty())
+    if (!document_)
         return;
-    dirty_.clamp(document_->characterCount() - 1);
-    if (dirty_.empty())
-        return;
-    const auto [span_first, span_last] = dirty_.spans().front();
-    // The chunk ends at the span's end or at the line that reaches the line
-    // or character budget, whichever comes first; it holds one line at least.
-    const QTextBlock last_block = document_->findBlock(span_last);
-    QTextBlock chunk_end = document_->findBlock(span_first);
-    int lines = 1;
-    qsizetype characters = chunk_end.length();
-    while (chunk_end != last_block && lines < MAX_LINES_PER_CALL) {
-        const QTextBlock next = chunk_end.next();
-        if (characters + next.length() > MAX_CHARACTERS_PER_CALL)
-            break;
-        chunk_end = next;
-        ++lines;
-        characters += next.length();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < IDLE_CHUNK_MS) {
+        dirty_.clamp(document_->characterCount() - 1);
+        if (dirty_.empty())
+            return;
+        const auto [span_first, span_last] = dirty_.spans().front();
+        // The batch ends at the span's end or at the line that reaches the
+        // line or character budget, whichever comes first; it holds one line
+        // at least.
+        const QTextBlock last_block = document_->findBlock(span_last);
+        QTextBlock batch_end = document_->findBlock(span_first);
+        int lines = 1;
+        qsizetype characters = batch_end.length();
+        while (batch_end != last_block && lines < MAX_LINES_PER_BATCH) {
+            const QTextBlock next = batch_end.next();
+            if (characters + next.length() > MAX_CHARACTERS_PER_BATCH)
+                break;
+            batch_end = next;
+            ++lines;
+            characters += next.length();
+        }
+        const int batch_last = batch_end.position() + batch_end.length() - 1;
+        take_dirty(span_first, batch_last);
+        recolor_range(span_first, batch_last);
     }
-    const int chunk_last = chunk_end.position() + chunk_end.length() - 1;
-    take_dirty(span_first, chunk_last);
-    recolor_range(span_first, chunk_last);
     schedule_idle_chunk();
 }
 
