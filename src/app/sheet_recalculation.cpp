@@ -41,35 +41,6 @@ void SheetRecalculation::recompute(QTextBlock block, QTextCursor& kept) const
         write_block_text(block, line, pass.line, &kept);
 }
 
-void SheetRecalculation::start(const LinePassOptions& options)
-{
-    options_ = options;
-    options_.auto_copy_result = false;
-    ++run_id_;
-    QTextDocument* document = area_->document();
-    QTextCursor kept = area_->textCursor();
-    QTextCursor batch(document);
-    batch.beginEditBlock();
-    if (document->blockCount() <= SYNC_LINES) {
-        next_ = QTextCursor();
-        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
-            recompute(block, kept);
-    } else {
-        const auto [first, last] = visible_range_();
-        const QTextBlock last_visible = document->findBlock(last);
-        for (QTextBlock block = document->findBlock(first); block.isValid(); block = block.next()) {
-            recompute(block, kept);
-            if (block == last_visible)
-                break;
-        }
-        next_ = QTextCursor(document);
-        QTimer::singleShot(0, this, &SheetRecalculation::run_chunk);
-    }
-    batch.endEditBlock();
-    keep_cursor(kept);
-    after_writes_();
-}
-
 // Set only once the edit block has ended, and only when a write moved it:
 // setting the cursor scrolls it into view.
 void SheetRecalculation::keep_cursor(const QTextCursor& kept) const
@@ -79,7 +50,21 @@ void SheetRecalculation::keep_cursor(const QTextCursor& kept) const
         area_->setTextCursor(kept);
 }
 
-void SheetRecalculation::run_chunk()
+void SheetRecalculation::start(const LinePassOptions& options)
+{
+    options_ = options;
+    options_.auto_copy_result = false;
+    ++run_id_;
+    QTextDocument* document = area_->document();
+    const auto [first, last] = visible_range_();
+    next_ = QTextCursor(document);
+    next_.setPosition(first);
+    visible_end_ = QTextCursor(document);
+    visible_end_.setPosition(last);
+    run_slice();
+}
+
+void SheetRecalculation::run_slice()
 {
     if (next_.isNull())
         return;
@@ -89,19 +74,42 @@ void SheetRecalculation::run_chunk()
     QTextCursor kept = area_->textCursor();
     QTextCursor batch(area_->document());
     batch.beginEditBlock();
-    while (block.isValid() && timer.elapsed() < CHUNK_MS) {
+    // One line at least, however long it takes, so every slice gets on.
+    do {
         recompute(block, kept);
-        block = block.next();
-    }
+        if (!visible_end_.isNull() && block == visible_end_.block()) {
+            // The lines on screen are done; the rest follow from the top.
+            visible_end_ = QTextCursor();
+            block = area_->document()->firstBlock();
+        } else {
+            block = block.next();
+        }
+    } while (block.isValid() && timer.elapsed() < SLICE_MS);
     batch.endEditBlock();
     keep_cursor(kept);
+    if (!block.isValid() && !visible_end_.isNull()) {
+        // The last line on screen went meanwhile: on from the top.
+        visible_end_ = QTextCursor();
+        block = area_->document()->firstBlock();
+    }
     if (block.isValid()) {
         next_.setPosition(block.position());
-        QTimer::singleShot(0, this, &SheetRecalculation::run_chunk);
+        schedule_slice();
     } else {
         next_ = QTextCursor();
     }
     after_writes_();
+}
+
+void SheetRecalculation::schedule_slice()
+{
+    if (slice_scheduled_)
+        return;
+    slice_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        slice_scheduled_ = false;
+        run_slice();
+    });
 }
 
 }  // namespace quillix

@@ -17,20 +17,20 @@ class QTextBlock;
 namespace quillix {
 
 // Each line holding a result is recomputed as a pass with the cursor
-// directly behind its first "=" would, with the clipboard left alone. A
-// text of up to SYNC_LINES lines is done at once; in a longer one the lines
-// on screen go first and the rest follow in idle time, a chunk at a time,
-// each chunk holding the event loop for CHUNK_MS at most. A line that the
-// user's own pass has handled meanwhile is left as that pass made it.
+// directly behind its first "=" would, with the clipboard left alone. The
+// lines on screen go first, then the rest from the top, in slices that hold
+// the event loop for SLICE_MS at most: the first slice runs at once, the
+// others in idle time, so a sheet of heavy lines never freezes the window.
+// A line that the user's own pass has handled meanwhile is left as that
+// pass made it.
 class SheetRecalculation : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int SYNC_LINES = 10'000;
-    static constexpr int CHUNK_MS = 20;
+    static constexpr int SLICE_MS = 5;
 
     // `visible_range` names the document positions on screen; `after_writes`
-    // runs after each batch of lines (the colouring).
+    // runs after each slice (the colouring).
     SheetRecalculation(QPlainTextEdit* area, std::function<std::pair<int, int>()> visible_range,
                        std::function<void()> after_writes, QObject* parent = nullptr);
 
@@ -43,7 +43,8 @@ public:
 private:
     void recompute(QTextBlock block, QTextCursor& kept) const;
     void keep_cursor(const QTextCursor& kept) const;
-    void run_chunk();
+    void run_slice();
+    void schedule_slice();
 
     QPlainTextEdit* area_;
     std::function<std::pair<int, int>()> visible_range_;
@@ -51,9 +52,12 @@ private:
     LinePassOptions options_;
     // Lines done in this run carry it as their block user state.
     int run_id_ = 0;
-    // Where the idle walk goes on; null when no walk is under way. A cursor
-    // keeps its place while the user edits in front of it.
+    // Where the walk goes on, and the last line on screen when the run
+    // started, until the walk has passed it; null when no walk is under way.
+    // Cursors keep their places while the user edits in front of them.
     QTextCursor next_;
+    QTextCursor visible_end_;
+    bool slice_scheduled_ = false;
 };
 
 }  // namespace quillix

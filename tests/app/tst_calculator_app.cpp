@@ -89,6 +89,7 @@ private slots:
     void stale_result_is_marked_until_put_right();
     void separator_switch_renders_the_whole_sheet();
     void long_sheet_follows_in_idle_time_and_spares_edited_lines();
+    void heavy_lines_follow_an_option_in_idle_time();
     void saved_text_keeps_every_character();
     void colour_chooser_sets_saves_and_recolours();
     void cancelled_colour_chooser_changes_nothing();
@@ -971,6 +972,24 @@ void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
     QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9.0"));
     QCOMPARE(app->text_area->document()->findBlockByNumber(15'001).text(), QStringLiteral("1+2=3.0+4=7.0"));
     QCOMPARE(app->text_area->textCursor().block().blockNumber(), 15'000);
+}
+
+// However few the lines, a sheet of heavy ones follows a new option a slice
+// at a time: all at once, fifty of these held the window for half a second.
+void TstCalculatorApp::heavy_lines_follow_an_option_in_idle_time()
+{
+    options().use_thousands_separator = false;
+    options().restrict_input = false;
+    const QString heavy = QStringLiteral("factorial(60000)//factorial(59999)=60000");
+    set_text(QStringList(50, heavy).join(u'\n'), 0);
+    app->thousands_separator_var->setChecked(false);
+    app->thousands_separator_var->trigger();
+    QVERIFY(app->has_pending_recalculation());
+    QVERIFY(app->text_area->document()->lastBlock().text() == heavy);
+    const QString grouped = QStringLiteral("factorial(60,000)//factorial(59,999)=60,000");
+    QTRY_COMPARE_WITH_TIMEOUT(app->text_area->document()->lastBlock().text(), grouped, 60'000);
+    QVERIFY(!app->has_pending_recalculation());
+    QCOMPARE(text(), QStringList(50, grouped).join(u'\n'));
 }
 
 void TstCalculatorApp::saved_text_keeps_every_character()
