@@ -4,6 +4,7 @@
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "app/sheet_recalculation.h"
+#include "app/text_mirror.h"
 
 #include "arith/capital_amount.h"
 #include "live/input_rules.h"
@@ -125,12 +126,14 @@ void CalculatorApp::_create_widgets()
     _create_context_menu();
     text_area->setFocus();
 
-    connect(text_area->document(), &QTextDocument::contentsChange, this, [this] {
+    mirror_ = new TextMirror(text_area->document(), this);
+    connect(text_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         // Colours are no change of the text: colouring a large paste goes on
         // in idle time for seconds, and must neither keep putting off the
         // write of the text nor forget the text of the last clear.
         if (color_tagger_->is_formatting())
             return;
+        mirror_->follow(position, added);
         recovery_->text_changed();
         // Any other change of the text forgets the text of the last clear.
         if (!changing_text_for_undo_)
@@ -232,14 +235,12 @@ void CalculatorApp::_restore_text(const QString& text)
     apply_color_tags();
 }
 
-// The text exactly as the document holds it, lines joined by "\n". The
-// editor's toPlainText() would turn no-break spaces, common in figures
-// pasted from spreadsheets, into plain ones.
+// The text exactly as the document holds it, lines joined by "\n", from the
+// copy kept beside it. The editor's toPlainText() would turn no-break
+// spaces, common in figures pasted from spreadsheets, into plain ones.
 QString CalculatorApp::_document_text() const
 {
-    QString text = text_area->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+    return mirror_ ? mirror_->text() : QString();
 }
 
 void CalculatorApp::save_settings()

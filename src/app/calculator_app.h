@@ -31,6 +31,7 @@ class ColorTagger;
 class RecoveryKeeper;
 class SheetRecalculation;
 class TextArea;
+class TextMirror;
 
 // A message box the application shows: the warning of a settings file that
 // could not be read, the error of one that could not be written.
@@ -169,6 +170,7 @@ private:
     ColorTagger* color_tagger_ = nullptr;
     SheetRecalculation* sheet_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
+    TextMirror* mirror_ = nullptr;
     // The text the last clear deleted, until any other change of the text.
     std::optional<QString> cleared_text_;
     bool changing_text_for_undo_ = false;
