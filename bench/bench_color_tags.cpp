@@ -3,6 +3,7 @@
 // recoloured.
 
 #include "ui/color_tags.h"
+#include "bench_runner.h"
 #include "text_builders.h"
 
 #include <QApplication>
@@ -81,15 +82,11 @@ void BM_ApplyColorTags_TypedOperator(benchmark::State& state)
 }
 
 BENCHMARK(BM_ApplyColorTags_TypedDigit)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Apply(quillix::bench::sizes<100, 10'000, 100'000>)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyColorTags_TypedOperator)
-    ->Arg(100)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->Apply(quillix::bench::sizes<100, 10'000, 100'000>)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -101,10 +98,5 @@ int main(int argc, char** argv)
     // the offscreen platform needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillix::bench::run_benchmarks(argc, argv);
 }

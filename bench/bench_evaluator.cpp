@@ -113,5 +113,3 @@ BENCHMARK_CAPTURE(BM_hostile, sum_of_100000_terms, joined(QStringLiteral("1"), Q
 BENCHMARK_CAPTURE(BM_hostile, literal_of_1000000_digits, long_literal(1'000'000))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_hostile, product_of_two_huge_powers, QStringLiteral(u"10××999999×10××999999"))
     ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

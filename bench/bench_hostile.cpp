@@ -4,6 +4,7 @@
 
 #include "arith/evaluator.h"
 #include "live/line_pass.h"
+#include "bench_runner.h"
 #include "text_builders.h"
 
 #include <QString>
@@ -171,11 +172,6 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("Line/") + entry.name).c_str(), run_line, entry)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     SlowestCaseReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return quillix::bench::run_benchmarks(argc, argv, &reporter);
 }

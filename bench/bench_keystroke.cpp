@@ -8,6 +8,7 @@
 #include "calculator_app_access.h"
 #include "ui/color_tags.h"
 #include "ui/text_area.h"
+#include "bench_runner.h"
 #include "text_builders.h"
 
 #include <QApplication>
@@ -37,6 +38,9 @@
 namespace {
 
 using quillix::CalculatorApp;
+using quillix::bench::iterations;
+using quillix::bench::repetitions;
+using quillix::bench::sizes;
 using quillix::testing::line_of_size;
 
 // Lines of results the calculator keeps, each with a chain behind its first
@@ -577,7 +581,10 @@ constexpr int REPETITIONS = 9;
 // The three document sizes, each the median of several runs.
 void document_sizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Arg(100)->Arg(10'000)->Arg(100'000)->UseRealTime()->Repetitions(REPETITIONS)->ReportAggregatesOnly(true);
+    benchmark->Apply(sizes<100, 10'000, 100'000>)
+        ->UseRealTime()
+        ->Apply(repetitions<REPETITIONS>)
+        ->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_Keystroke)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
@@ -585,29 +592,39 @@ BENCHMARK(BM_KeystrokeBare)->Apply(document_sizes)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_KeystrokeBareColoured)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecoveryWrite)->Apply(document_sizes)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_OptionChange)->Arg(1000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OptionChange)
+    ->Apply(sizes<1000, 100'000>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(iterations<3>);
 
-BENCHMARK(BM_PasteThenKey_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PasteThenKey_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PasteThenKey_OneLongLine)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PasteBare_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PasteBare_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_PasteBare_OneLongLine)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PasteThenKey_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<5>);
+BENCHMARK(BM_PasteThenKey_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<5>);
+BENCHMARK(BM_PasteThenKey_OneLongLine)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(iterations<3>);
+BENCHMARK(BM_PasteBare_ManyLines)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<5>);
+BENCHMARK(BM_PasteBare_WideLines)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<5>);
+BENCHMARK(BM_PasteBare_OneLongLine)
+    ->Arg(1024 * 1024)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(iterations<3>);
 
 BENCHMARK(BM_Startup_Quillix)
-    ->Arg(0)
-    ->Arg(100'000)
+    ->Apply(sizes<0, 100'000>)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Repetitions(REPETITIONS)
+    ->Apply(repetitions<REPETITIONS>)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_Startup_BareWindow)
-    ->Arg(0)
-    ->Arg(100'000)
+    ->Apply(sizes<0, 100'000>)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Repetitions(REPETITIONS)
+    ->Apply(repetitions<REPETITIONS>)
     ->ReportAggregatesOnly(true);
 
 // The offscreen platform warns on every window shown that it cannot pass
@@ -642,19 +659,15 @@ int main(int argc, char** argv)
     QApplication::setCursorFlashTime(0);
     // The keystroke figures are read as ratios of benchmarks run one after
     // another on a shared machine; run in turn, one of them could take all
-    // of a slow spell. Repetitions are interleaved unless the caller says.
+    // of a slow spell. Repetitions are interleaved unless the caller says;
+    // a smoke run only checks the cases and keeps their order, so that a
+    // failure comes back on the next run.
     std::vector<char*> arguments(argv, argv + argc);
     const bool interleaving_chosen = std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
         return std::string_view(argument).starts_with("--benchmark_enable_random_interleaving");
     });
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleaving_chosen)
+    if (!interleaving_chosen && !quillix::bench::smoke_run())
         arguments.insert(arguments.begin() + 1, interleave);
-    int benchmark_argc = static_cast<int>(arguments.size());
-    benchmark::Initialize(&benchmark_argc, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(benchmark_argc, arguments.data()))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillix::bench::run_benchmarks(static_cast<int>(arguments.size()), arguments.data());
 }

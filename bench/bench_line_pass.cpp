@@ -2,6 +2,7 @@
 // the segment at the cursor and the cascade along the chain behind it.
 
 #include "live/line_pass.h"
+#include "bench_runner.h"
 #include "text_builders.h"
 
 #include <QString>
@@ -58,7 +59,5 @@ void BM_LinePass_LongSum(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LinePass_Typical)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LinePass_Chain)->Arg(3)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinePass_Chain)->Apply(quillix::bench::sizes<3, 50>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinePass_LongSum)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
