@@ -53,7 +53,7 @@ protected:
         const int block_count = doc->blockCount();
         const bool same_lines = block_count == block_count_;
         block_count_ = block_count;
-        if (same_lines && added > 0 && doc->findBlock(from) == doc->findBlock(from + added - 1)) {
+        if (same_lines && added > 0 && stays_in_line(doc->findBlock(from), from, added)) {
             QPlainTextDocumentLayout::documentChanged(from, 0, added);
             return;
         }
@@ -61,6 +61,14 @@ protected:
     }
 
 private:
+    // Added text that ends with its line's break replaced text holding a
+    // break too (the number of lines stayed): a line and its break pasted
+    // over spans two lines, and the rows below it move.
+    static bool stays_in_line(const QTextBlock& block, int from, int added)
+    {
+        return from + added < block.position() + block.length();
+    }
+
     int block_count_;
 };
 
@@ -143,7 +151,10 @@ void TextArea::release_shaped_lines()
         if (kept || !block.isValid() || !block.layout())
             continue;
         block.layout()->setCacheEnabled(false);
-        document()->markContentsDirty(block.position(), block.length());
+        // The line's own characters, not its break: a change that reaches the
+        // break counts as one across lines and repaints the whole view.
+        if (block.length() > 1)
+            document()->markContentsDirty(block.position(), block.length() - 1);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "ui/color_tags.h"
 #include "ui/text_area.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,6 +20,20 @@ using quillix::TextArea;
 
 namespace {
 
+// "1+1+…+1=n", a sum of `count` ones with its result.
+QString sum_of_ones(int count)
+{
+    QString sum = u"1"_s;
+    for (int i = 1; i < count; ++i)
+        sum += u"+1"_s;
+    return sum + u'=' + QString::number(count);
+}
+
+// How an edit picks its text before it types or pastes: a bare cursor at
+// column 2 of the line, a selection from there one line down, or the whole
+// line with the line break behind it or the one in front of it.
+enum class Selection { Cursor, DownOneLine, LineAndBreakBehind, BreakInFrontAndLine };
+
 struct PixelCounts {
     int background = 0;
     int text = 0;
@@ -26,6 +42,8 @@ struct PixelCounts {
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Selection)
 
 class TestTextArea : public QObject {
     Q_OBJECT
@@ -161,39 +179,95 @@ void TestTextArea::selected_characters_keep_their_colours()
 
 void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it_data()
 {
-    QTest::addColumn<bool>("with_selection");
-    QTest::newRow("bare cursor") << false;
-    QTest::newRow("selection over three lines") << true;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<Selection>("selection");
+    QTest::addColumn<QString>("pasted");  // empty: the keys 4, 5, BackSpace, 6 are typed
+
+    // Glyphs that reach far up and down: a descender above and a tall glyph
+    // below the edited line.
+    const QString edges = u"gjpqy(1,234)\n12+3=15×2=30\nÅÉ|[7]"_s;
+    // A sum over three rows between short lines.
+    const QString wrapped = u"22+2=24\n"_s + sum_of_ones(60) + u"\n3×3=9\n4+4=8"_s;
+    const QString short_line = u"8-1=7"_s;
+    QTest::newRow("keys on a line") << edges << 1 << Selection::Cursor << QString();
+    QTest::newRow("keys over a selection of three lines") << edges << 1 << Selection::DownOneLine << QString();
+    QTest::newRow("keys on a wrapped line") << wrapped << 1 << Selection::Cursor << QString();
+    QTest::newRow("wrapped line and the break behind it pasted over by a short line")
+        << wrapped << 1 << Selection::LineAndBreakBehind << short_line + u'\n';
+    QTest::newRow("wrapped line and the break in front of it pasted over by a short line")
+        << wrapped << 1 << Selection::BreakInFrontAndLine << u'\n' + short_line;
+    QTest::newRow("short line and the break behind it pasted over by a wrapped line")
+        << wrapped << 2 << Selection::LineAndBreakBehind << sum_of_ones(70) + u'\n';
+    QTest::newRow("short line and the break in front of it pasted over by a wrapped line")
+        << wrapped << 2 << Selection::BreakInFrontAndLine << u'\n' + sum_of_ones(70);
+    QTest::newRow("wrapped line and its break pasted over by a longer wrapped line")
+        << wrapped << 1 << Selection::LineAndBreakBehind << sum_of_ones(90) + u'\n';
+    QTest::newRow("short line and its break pasted over by a shorter one")
+        << wrapped << 0 << Selection::LineAndBreakBehind << u"5=5\n"_s;
+    QTest::newRow("wrapped line and its break pasted over by two short lines")
+        << wrapped << 1 << Selection::LineAndBreakBehind << short_line + u'\n' + short_line + u'\n';
 }
 
-// A key repaints only around the line it changed; what the window then
+// An edit repaints only around the line it changed; what the window then
 // shows (its backing store, read through the screen) must equal a repaint
-// of the whole text area, the edge rows of the neighbouring lines included.
+// of the whole text area, the edge rows of the neighbouring lines and every
+// row a change of the line count moved included.
 void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it()
 {
-    QFETCH(bool, with_selection);
+    QFETCH(QString, text);
+    QFETCH(int, line);
+    QFETCH(Selection, selection);
+    QFETCH(QString, pasted);
 
     QWidget window;
-    window.resize(400, 300);
+    window.resize(300, 300);
     auto* area = new TextArea(&window);
-    area->setGeometry(0, 0, 400, 300);
-    // Glyphs that reach far up and down: a descender above and a tall
-    // glyph below the edited line.
-    area->setPlainText(u"gjpqy(1,234)\n12+3=15×2=30\nÅÉ|[7]"_s);
+    area->setGeometry(0, 0, 300, 300);
+    area->setPlainText(text);
     ColorTagger tagger(area->document());
     tagger.apply_color_tags();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (QTextBlock block = area->document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (block.length() > 60)
+            QVERIFY2(block.layout()->lineCount() >= 3, "the long line wraps");
+    }
 
-    QTextCursor cursor(area->document()->findBlockByNumber(1));
-    cursor.setPosition(cursor.position() + 2);
-    if (with_selection)
+    const QTextBlock block = area->document()->findBlockByNumber(line);
+    QTextCursor cursor(block);
+    switch (selection) {
+    case Selection::Cursor:
+        cursor.setPosition(block.position() + 2);
+        break;
+    case Selection::DownOneLine:
+        cursor.setPosition(block.position() + 2);
         cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+        break;
+    case Selection::LineAndBreakBehind:
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        break;
+    case Selection::BreakInFrontAndLine:
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        break;
+    }
     area->setTextCursor(cursor);
     area->setFocus();
     QCoreApplication::processEvents();
-    for (const Qt::Key key : {Qt::Key_4, Qt::Key_5, Qt::Key_Backspace, Qt::Key_6}) {
-        QTest::keyClick(area, key);
+    if (pasted.isEmpty()) {
+        for (const Qt::Key key : {Qt::Key_4, Qt::Key_5, Qt::Key_Backspace, Qt::Key_6}) {
+            QTest::keyClick(area, key);
+            tagger.apply_color_tags();
+            QCoreApplication::processEvents();
+        }
+    } else {
+        QGuiApplication::clipboard()->setText(pasted);
+        const QString before = area->toPlainText();
+        QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(area->toPlainText() != before);
         tagger.apply_color_tags();
         QCoreApplication::processEvents();
     }
