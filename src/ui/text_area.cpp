@@ -1,18 +1,24 @@
 #include "ui/text_area.h"
 
+#include "live/line_wrap.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 #include <QPalette>
+#include <QScopedValueRollback>
+#include <QtMath>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace quillix {
@@ -32,13 +38,72 @@ bool highlighted_text_is_unset(const QPalette& palette)
     });
 }
 
-// Qt's layout for plain text takes a change of `removed` characters
-// replaced by `added` ones to reach `removed + added` characters past its
-// start. A change that rewrites the end of a line (a result behind its "=",
-// the colours of a chain) then seems to reach into the next line, and the
-// layout repaints the whole view instead of the one line: every key on a
-// chain cost a repaint of every row on screen. Within one line, with no line
-// added or removed, the changed characters are exactly the `added` ones.
+// Whether the text of `run` is wider than `width`. A number of a million
+// digits is measured only as far as a row reaches.
+bool wider_than(QStringView run, qreal width, const QFontMetricsF& metrics)
+{
+    for (qsizetype length = 64;; length *= 2) {
+        const bool whole = length >= run.size();
+        if (metrics.horizontalAdvance(run.first(whole ? run.size() : length).toString()) > width)
+            return true;
+        if (whole)
+            return false;
+    }
+}
+
+qsizetype code_points(QStringView text)
+{
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// Sets a row to end at column `end` of `text`. Qt counts a row's columns in
+// glyphs, mostly one a code point, so the count is corrected until it fits.
+void set_row_end(QTextLine& row, QStringView text, int end, qreal width)
+{
+    const int start = row.textStart();
+    qsizetype columns = code_points(text.sliced(start, end - start));
+    for (int attempt = 0; attempt < 4 && columns > 0; ++attempt) {
+        row.setNumColumns(static_cast<int>(columns), width);
+        const int reached = start + row.textLength();
+        if (reached == end)
+            return;
+        columns += reached < end ? code_points(text.sliced(reached, end - reached))
+                                 : -code_points(text.sliced(end, reached - end));
+    }
+}
+
+// Qt fills each row with as many characters as fit, so a row could end
+// inside a number («=1,934.» above «226»). A row that would now end inside a
+// number ends in front of it instead, and the number starts the next row;
+// only a number wider than a row by itself starts where it stands and fills
+// the row. `text` is the line as laid out.
+void end_row_outside_numbers(QTextLine& row, QStringView text, qreal width, const QFontMetricsF& metrics)
+{
+    const int start = row.textStart();
+    const int filled = start + row.textLength();
+    if (filled >= text.size() || may_wrap_before(text, filled))
+        return;
+    int number_start = filled - 1;
+    while (number_start > start && !may_wrap_before(text, number_start))
+        --number_start;
+    if (number_start == start)
+        return;
+    int number_end = filled + 1;
+    while (number_end < text.size() && !may_wrap_before(text, number_end))
+        ++number_end;
+    if (wider_than(text.sliced(number_start, number_end - number_start), width, metrics))
+        return;
+    set_row_end(row, text, number_start, width);
+}
+
+// The layout of the text area's lines: Qt's layout for plain text, with rows
+// that never end inside a number and a line's change repainting that line.
+//
+// Qt lays a line out in three places: documentChanged (a change inside one
+// line), blockBoundingRect (a line without rows: new, dropped by a width
+// change or by a change across lines) and ensureBlockLayout, which only
+// callers outside Qt use. The first two are replaced here, so no line is
+// drawn with Qt's own rows.
 class LineExactLayout : public QPlainTextDocumentLayout {
 public:
     explicit LineExactLayout(QTextDocument* document)
@@ -46,18 +111,48 @@ public:
     {
     }
 
+    QRectF blockBoundingRect(const QTextBlock& block) const override
+    {
+        if (block.isValid() && block.layout()->lineCount() == 0)
+            const_cast<LineExactLayout*>(this)->lay_out(block);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
 protected:
+    // Qt's layout for plain text takes a change of `removed` characters
+    // replaced by `added` ones to reach `removed + added` characters past its
+    // start. A change that rewrites the end of a line (a result behind its
+    // "=", the colours of a chain) then seems to reach into the next line,
+    // and the layout repaints the whole view instead of the one line: every
+    // key on a chain cost a repaint of every row on screen. Within one line,
+    // with no line added or removed, the changed characters are exactly the
+    // `added` ones.
     void documentChanged(int from, int removed, int added) override
     {
-        const QTextDocument* doc = document();
+        QTextDocument* doc = document();
         const int block_count = doc->blockCount();
         const bool same_lines = block_count == block_count_;
         block_count_ = block_count;
-        if (same_lines && added > 0 && stays_in_line(doc->findBlock(from), from, added)) {
-            QPlainTextDocumentLayout::documentChanged(from, 0, added);
+        const QTextBlock block = doc->findBlock(from);
+        const bool in_line = same_lines && stays_in_line(block, from, added);
+        // The rest goes to Qt, which then only drops the layouts of the lines
+        // it spans, unless they are one line: that one is laid out here.
+        if (!in_line && !(same_lines && block == doc->findBlock(std::max(0, from + removed + added - 1)))) {
+            QPlainTextDocumentLayout::documentChanged(from, removed, added);
             return;
         }
-        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+        if (!block.isValid()) {
+            emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
+            return;
+        }
+        // Without its rows the line's earlier height is unknown.
+        const bool had_rows = block.layout()->lineCount() > 0;
+        const qreal height = had_rows ? QPlainTextDocumentLayout::blockBoundingRect(block).height() : -1;
+        lay_out(block);
+        if (in_line && QPlainTextDocumentLayout::blockBoundingRect(block).height() == height)
+            emit updateBlock(block);
+        else
+            emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
     }
 
 private:
@@ -66,10 +161,64 @@ private:
     // over spans two lines, and the rows below it move.
     static bool stays_in_line(const QTextBlock& block, int from, int added)
     {
-        return from + added < block.position() + block.length();
+        return block.isValid() && from + added < block.position() + block.length();
+    }
+
+    // What Qt's own layout of a line does, with rows ended outside numbers.
+    // A line that fits its row costs nothing more than there.
+    void lay_out(const QTextBlock& block)
+    {
+        QTextDocument* doc = document();
+        QTextLayout* layout = block.layout();
+        layout->setTextOption(doc->defaultTextOption());
+        const qreal margin = doc->documentMargin();
+        // The width Qt was given, which it keeps to itself.
+        const qreal text_width = frameBoundingRect(nullptr).width();
+        const qreal width = (text_width > 0 ? text_width : qreal(INT_MAX)) - 2 * margin;
+        const int length = block.length() - 1 + static_cast<int>(layout->preeditAreaText().size());
+        QString text;
+        std::optional<QFontMetricsF> metrics;
+        qreal height = 0;
+        layout->beginLayout();
+        for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+            row.setLeadingIncluded(true);
+            row.setLineWidth(width);
+            if (row.textStart() + row.textLength() < length) {
+                if (!metrics) {
+                    text = laid_out_text(block);
+                    metrics.emplace(doc->defaultFont(), paintDevice());
+                }
+                end_row_outside_numbers(row, text, width, *metrics);
+            }
+            row.setPosition(QPointF(margin, height));
+            height += row.height();
+            if (row.leading() < 0)
+                height += qCeil(row.leading());
+        }
+        layout->endLayout();
+
+        const int line_count = doc->lineCount();
+        QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+        // The view sets its scrolling range from the size; one change of it
+        // is reported once, not again for the lines the view lays out then.
+        if (doc->lineCount() != line_count && !reporting_size_) {
+            const QScopedValueRollback reporting(reporting_size_, true);
+            emit documentSizeChanged(documentSize());
+        }
+    }
+
+    // The line's text with the input method's unfinished text in it.
+    static QString laid_out_text(const QTextBlock& block)
+    {
+        QString text = block.text();
+        const QTextLayout* layout = block.layout();
+        if (!layout->preeditAreaText().isEmpty())
+            text.insert(layout->preeditAreaPosition(), layout->preeditAreaText());
+        return text;
     }
 
     int block_count_;
+    bool reporting_size_ = false;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// The calculator's text area: a plain text editor that wraps long lines at
-// any character, keeps no undo history and shows no scroll bars.
+// The calculator's text area: a plain text editor that wraps long lines
+// between numbers and signs (inside a number only where it alone is wider
+// than the row), keeps no undo history and shows no scroll bars.
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

@@ -1,8 +1,11 @@
-// The text area's configuration, and the colours a selection is painted in,
-// read from a grab of the offscreen widget.
+// The text area's configuration, where its rows end, what an edit leaves on
+// screen, and the colours a selection is painted in, read from grabs of the
+// offscreen widget.
 
 #include "ui/color_tags.h"
 #include "ui/text_area.h"
+
+#include "live/line_wrap.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using quillix::ColorTagger;
+using quillix::may_wrap_before;
 using quillix::TagColors;
 using quillix::TextArea;
 
@@ -27,6 +31,36 @@ QString sum_of_ones(int count)
     for (int i = 1; i < count; ++i)
         sum += u"+1"_s;
     return sum + u'=' + QString::number(count);
+}
+
+// The terms of `numbers` joined by the four operators in turn, with "=" and
+// `result` behind them; no blank anywhere.
+QString sum_of(const QStringList& numbers, const QString& result)
+{
+    static const QString OPERATORS = u"+-×÷"_s;
+    QString sum;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            sum += OPERATORS[(i - 1) % OPERATORS.size()];
+        sum += numbers[i];
+    }
+    return sum + u'=' + result;
+}
+
+const QStringList SEPARATED_NUMBERS = {u"1,934.226"_s, u"100"_s, u"24,680.5"_s, u"7"_s, u"88,888.88"_s,
+                                       u"3.14159"_s, u"12,345,678"_s, u"0.5"_s, u"9,999"_s, u"42"_s};
+
+// The stretch of `line` holding the character at `column` that no row may
+// end inside: a number, or one character.
+QString unbreakable_at(const QString& line, qsizetype column)
+{
+    qsizetype start = column;
+    while (start > 0 && !may_wrap_before(line, start))
+        --start;
+    qsizetype end = column + 1;
+    while (end < line.size() && !may_wrap_before(line, end))
+        ++end;
+    return line.mid(start, end - start);
 }
 
 // How an edit picks its text before it types or pastes: a bare cursor at
@@ -51,6 +85,8 @@ class TestTextArea : public QObject {
 private slots:
     void is_configured_as_calculator_text_area();
     void long_line_wraps_inside_a_number();
+    void rows_end_between_numbers_at_every_width_data();
+    void rows_end_between_numbers_at_every_width();
     void only_lines_on_screen_keep_their_glyphs();
     void typing_leaves_the_window_as_a_full_repaint_draws_it_data();
     void typing_leaves_the_window_as_a_full_repaint_draws_it();
@@ -82,6 +118,71 @@ void TestTextArea::long_line_wraps_inside_a_number()
     const QTextLayout* layout = area.document()->firstBlock().layout();
     QVERIFY(layout->lineCount() > 2);
     QVERIFY(layout->lineAt(0).textLength() > 2);
+}
+
+void TestTextArea::rows_end_between_numbers_at_every_width_data()
+{
+    QTest::addColumn<QString>("line");
+
+    QStringList unseparated = SEPARATED_NUMBERS;
+    unseparated.replaceInStrings(u","_s, QString());
+    QStringList among_sums = SEPARATED_NUMBERS;
+    among_sums.insert(3, QString(60, u'7'));
+    QTest::newRow("sums with separators and points") << sum_of(SEPARATED_NUMBERS, u"123,456,789.01"_s);
+    QTest::newRow("sums without separators") << sum_of(unseparated, u"123456789.01"_s);
+    QTest::newRow("a number wider than a row among sums") << sum_of(among_sums, u"1,234.5"_s);
+    QStringList beyond_the_basic_plane(12, u"𝟏𝟐𝟑,𝟒𝟓𝟔"_s);
+    beyond_the_basic_plane[4] += u"e\u0301"_s;
+    QTest::newRow("digits outside the basic plane and a combining mark")
+        << sum_of(beyond_the_basic_plane, u"𝟕"_s);
+}
+
+// A row ends inside a number only where that number alone is wider than the
+// row; elsewhere it ends in front of a number or sign that would not fit,
+// and the keys and clicks that go by rows find the same rows. Each width is
+// a resize of the same window, shrinking and growing it.
+void TestTextArea::rows_end_between_numbers_at_every_width()
+{
+    QFETCH(QString, line);
+
+    TextArea area;
+    area.resize(300, 400);
+    area.setPlainText(line);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const QFontMetricsF metrics(area.font());
+    const QTextBlock block = area.document()->firstBlock();
+    for (const int width : {300, 110, 170, 240}) {
+        area.resize(width, 400);
+        area.viewport()->repaint();
+        const qreal available = area.viewport()->width() - 2 * area.document()->documentMargin();
+        const QTextLayout* layout = block.layout();
+        QVERIFY(layout->lineCount() > 1);
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine row = layout->lineAt(i);
+            const int end = row.textStart() + row.textLength();
+            const QByteArray where = QByteArray::number(width) + " px, row " + QByteArray::number(i) + ": "
+                + line.mid(row.textStart(), row.textLength()).toUtf8();
+            if (!may_wrap_before(line, end)) {
+                QVERIFY2(metrics.horizontalAdvance(unbreakable_at(line, end)) > available,
+                         "ends inside a number narrower than the row: " + where);
+            } else {
+                QVERIFY2(row.naturalTextWidth() + metrics.horizontalAdvance(unbreakable_at(line, end)) > available - 1,
+                         "ends before what would still fit: " + where);
+            }
+
+            QTextCursor cursor(block);
+            cursor.setPosition(row.textStart());
+            area.setTextCursor(cursor);
+            const QPoint right_of_row(area.viewport()->width() - 1, area.cursorRect().center().y());
+            QTest::keyClick(&area, Qt::Key_End);
+            QCOMPARE(area.textCursor().position(), end);
+            QCOMPARE(area.position_under(right_of_row), end);
+            area.setTextCursor(cursor);
+            QTest::keyClick(&area, Qt::Key_Down);
+            QCOMPARE(area.textCursor().position(), layout->lineAt(i + 1).textStart());
+        }
+    }
 }
 
 // The lines on screen keep their shaped glyphs between paints; a line that
@@ -193,6 +294,9 @@ void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it_data()
     QTest::newRow("keys on a line") << edges << 1 << Selection::Cursor << QString();
     QTest::newRow("keys over a selection of three lines") << edges << 1 << Selection::DownOneLine << QString();
     QTest::newRow("keys on a wrapped line") << wrapped << 1 << Selection::Cursor << QString();
+    QTest::newRow("keys on a wrapped line of numbers that move between rows")
+        << u"22+2=24\n"_s + sum_of(SEPARATED_NUMBERS + SEPARATED_NUMBERS, u"1"_s) + u"\n3×3=9\n4+4=8"_s << 1
+        << Selection::Cursor << QString();
     QTest::newRow("wrapped line and the break behind it pasted over by a short line")
         << wrapped << 1 << Selection::LineAndBreakBehind << short_line + u'\n';
     QTest::newRow("wrapped line and the break in front of it pasted over by a short line")
