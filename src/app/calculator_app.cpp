@@ -91,7 +91,7 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     set_window_icon_from_file(root);
     recovery_ = new RecoveryKeeper(
-        CONFIG_FILE + RECOVERY_SUFFIX, [this] { return text_area ? _document_text() : QString(); }, this);
+        CONFIG_FILE + RECOVERY_SUFFIX, [this] { return mirror_ ? mirror_->snapshot() : TextSnapshot(); }, this);
     load_settings();
     _apply_topmost();
     _create_widgets();

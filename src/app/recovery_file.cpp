@@ -48,7 +48,7 @@ std::optional<QString> write_recovery_file(const QString& path, const QString& t
     return write_file_atomically(path, recovery_file_bytes(text));
 }
 
-RecoveryKeeper::RecoveryKeeper(const QString& path, std::function<QString()> snapshot, QObject* parent)
+RecoveryKeeper::RecoveryKeeper(const QString& path, std::function<TextSnapshot()> snapshot, QObject* parent)
     : QObject(parent), path_(path), snapshot_(std::move(snapshot)),
       lock_(std::make_unique<QLockFile>(path + QStringLiteral(".lock")))
 {
@@ -91,14 +91,14 @@ bool RecoveryKeeper::has_pending_write() const
 
 void RecoveryKeeper::start_write()
 {
-    QString text = snapshot_();
-    if (text == last_written_)
+    TextSnapshot text = snapshot_();
+    if (last_written_ && text.same_text(*last_written_))
         return;  // a change of colours only
     const quint64 generation = ++generation_;
     ++writes_in_flight_;
     QPointer<RecoveryKeeper> self(this);
-    writer_.start([self, generation, path = path_, text = std::move(text)] {
-        const bool ok = !write_recovery_file(path, text);
+    writer_.start([self, generation, path = path_, text] {
+        const bool ok = !write_recovery_file(path, text.text());
         // The keeper lives on the main thread; it learns the outcome there.
         QMetaObject::invokeMethod(
             self,
@@ -128,8 +128,8 @@ bool RecoveryKeeper::write_now()
         return false;
     pause_.stop();
     writer_.waitForDone();
-    const QString text = snapshot_();
-    const bool ok = !write_recovery_file(path_, text);
+    const TextSnapshot text = snapshot_();
+    const bool ok = !write_recovery_file(path_, text.text());
     if (ok) {
         ++generation_;
         last_written_ = text;

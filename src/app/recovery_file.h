@@ -6,6 +6,8 @@
 // a foreign file at that path is recognised, then the text as base64 of its
 // UTF-8 bytes, as `last_content` holds it.
 
+#include "app/text_snapshot.h"
+
 #include <QByteArray>
 #include <QLockFile>
 #include <QObject>
@@ -44,8 +46,9 @@ public:
     // A failed write is tried again after this long.
     static constexpr int RETRY_MS = 5000;
 
-    // `snapshot` gives the current text; it is called on the caller's thread.
-    RecoveryKeeper(const QString& path, std::function<QString()> snapshot, QObject* parent = nullptr);
+    // `snapshot` gives the current text; it is called on the caller's thread
+    // and the text is joined on the writer's.
+    RecoveryKeeper(const QString& path, std::function<TextSnapshot()> snapshot, QObject* parent = nullptr);
     ~RecoveryKeeper() override;
 
     // The text a run that did not end cleanly left behind, when this window
@@ -68,7 +71,7 @@ private:
     void on_written(quint64 generation, bool ok);
 
     QString path_;
-    std::function<QString()> snapshot_;
+    std::function<TextSnapshot()> snapshot_;
     std::unique_ptr<QLockFile> lock_;
     bool writes_allowed_ = false;
     std::optional<QString> left_over_;
@@ -76,7 +79,7 @@ private:
     // One thread, so writes reach the disk in the order they were taken.
     QThreadPool writer_;
     // The text the file holds as far as this window knows; none when unknown.
-    std::optional<QString> last_written_;
+    std::optional<TextSnapshot> last_written_;
     quint64 generation_ = 0;
     int writes_in_flight_ = 0;
 };

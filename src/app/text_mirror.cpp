@@ -14,7 +14,10 @@ namespace {
 // A change of up to this many lines is read at once; a paste of more is read
 // in idle time, in slices of READ_SLICE_MS.
 constexpr int LINES_READ_AT_ONCE = 64;
-constexpr int READ_SLICE_MS = 4;
+constexpr int READ_SLICE_MS = 3;
+
+// Lines a run holds; a run that grows past twice this is split.
+constexpr qsizetype RUN_LINES = 512;
 
 // Marks a line not read yet by the address of its characters, which no line
 // read from the document shares.
@@ -32,13 +35,81 @@ TextMirror::TextMirror(QTextDocument* document, QObject* parent) : QObject(paren
     forget_all();
 }
 
+// The run holding `line`, and the line's place in it; a line one past the
+// end is placed behind the last run's last line.
+std::pair<qsizetype, qsizetype> TextMirror::locate(int line) const
+{
+    qsizetype offset = line;
+    for (qsizetype run = 0; run < runs_.size(); ++run) {
+        if (offset < runs_[run].size() || run == runs_.size() - 1)
+            return {run, offset};
+        offset -= runs_[run].size();
+    }
+    return {0, 0};
+}
+
 void TextMirror::forget_all()
 {
-    const int count = document_ ? document_->blockCount() : 0;
-    lines_ = QList<QString>(count, UNREAD);
-    unread_ = count;
+    runs_.clear();
+    line_count_ = 0;
+    unread_ = 0;
     first_unread_ = 0;
+    ++revision_;
+    if (document_)
+        replace_lines(0, 0, document_->blockCount());
     schedule_reading();
+}
+
+// Lines `first` to `first + old_count - 1` give way to `new_count` unread
+// ones. Only the difference in lines moves others, and only within a run: a
+// key typed on a line moves none.
+void TextMirror::replace_lines(int first, int old_count, int new_count)
+{
+    const int kept = std::min(old_count, new_count);
+    if (kept > 0) {
+        auto [run, offset] = locate(first);
+        for (int i = 0; i < kept; ++i, ++offset) {
+            while (offset >= runs_[run].size()) {
+                offset -= runs_[run].size();
+                ++run;
+            }
+            QString& line = runs_[run][offset];
+            if (!is_unread(line)) {
+                line = UNREAD;
+                ++unread_;
+            }
+        }
+    }
+    for (int left = old_count - kept; left > 0;) {
+        const auto [run, offset] = locate(first + kept);
+        const qsizetype taken = std::min<qsizetype>(left, runs_[run].size() - offset);
+        for (qsizetype i = offset; i < offset + taken; ++i)
+            unread_ -= is_unread(runs_[run][i]) ? 1 : 0;
+        runs_[run].remove(offset, taken);
+        if (runs_[run].isEmpty())
+            runs_.removeAt(run);
+        left -= static_cast<int>(taken);
+    }
+    if (new_count > kept) {
+        if (runs_.isEmpty())
+            runs_.append(QList<QString>());
+        const auto [run, offset] = locate(first + kept);
+        QList<QString>& target = runs_[run];
+        target.insert(offset, new_count - kept, UNREAD);
+        if (target.size() > 2 * RUN_LINES) {
+            QList<QString> whole = std::move(runs_[run]);
+            runs_.removeAt(run);
+            QList<QList<QString>> pieces;
+            for (qsizetype start = 0; start < whole.size(); start += RUN_LINES)
+                pieces.append(whole.mid(start, RUN_LINES));
+            runs_.insert(run, pieces.size(), QList<QString>());
+            for (qsizetype i = 0; i < pieces.size(); ++i)
+                runs_[run + i] = std::move(pieces[i]);
+        }
+        unread_ += new_count - kept;
+    }
+    line_count_ += new_count - old_count;
+    first_unread_ = std::min(first_unread_, first);
 }
 
 // Nothing in front of `position` changed, and everything behind the added
@@ -48,33 +119,18 @@ void TextMirror::follow(int position, int added)
 {
     if (!document_)
         return;
+    ++revision_;
     const int count = document_->blockCount();
     const int end = std::clamp(position + added, 0, document_->characterCount() - 1);
     const int first = document_->findBlock(std::max(position, 0)).blockNumber();
     const int last = document_->findBlock(end).blockNumber();
-    const int old_last = last - (count - static_cast<int>(lines_.size()));
-    if (first < 0 || last < first || old_last < first - 1 || old_last >= static_cast<int>(lines_.size())) {
+    const int old_last = last - (count - line_count_);
+    if (first < 0 || last < first || old_last < first - 1 || old_last >= line_count_) {
         forget_all();
         return;
     }
-    // Only the difference in lines moves the lines behind; a key typed on a
-    // line moves none.
-    const int old_lines = old_last - first + 1;
-    const int new_lines = last - first + 1;
-    for (int line = first; line < first + std::min(old_lines, new_lines); ++line)
-        unread_ -= is_unread(lines_[line]) ? 1 : 0;
-    if (new_lines > old_lines) {
-        lines_.insert(first + old_lines, new_lines - old_lines, UNREAD);
-    } else if (new_lines < old_lines) {
-        for (int line = first + new_lines; line <= old_last; ++line)
-            unread_ -= is_unread(lines_[line]) ? 1 : 0;
-        lines_.remove(first + new_lines, old_lines - new_lines);
-    }
-    for (int line = first; line <= last; ++line)
-        lines_[line] = UNREAD;
-    unread_ += new_lines;
-    first_unread_ = std::min(first_unread_, first);
-    if (new_lines <= LINES_READ_AT_ONCE)
+    replace_lines(first, old_last - first + 1, last - first + 1);
+    if (last - first < LINES_READ_AT_ONCE)
         read_lines(first, last);
     else
         schedule_reading();
@@ -82,13 +138,27 @@ void TextMirror::follow(int position, int added)
 
 void TextMirror::read_lines(int first, int last)
 {
+    if (unread_ == 0 || first > last)
+        return;
+    auto [run, offset] = locate(first);
     QTextBlock block = document_->findBlockByNumber(first);
-    for (int line = first; line <= last && block.isValid(); ++line, block = block.next()) {
-        if (is_unread(lines_[line])) {
-            lines_[line] = block.text();
+    for (int line = first; line <= last && block.isValid(); ++line, ++offset, block = block.next()) {
+        while (offset >= runs_[run].size()) {
+            offset -= runs_[run].size();
+            ++run;
+        }
+        if (is_unread(runs_[run][offset])) {
+            runs_[run][offset] = block.text();
             --unread_;
         }
     }
+}
+
+void TextMirror::read_all()
+{
+    if (unread_ > 0)
+        read_lines(first_unread_, line_count_ - 1);
+    first_unread_ = line_count_;
 }
 
 void TextMirror::schedule_reading()
@@ -102,41 +172,57 @@ void TextMirror::schedule_reading()
 void TextMirror::read_some()
 {
     reading_scheduled_ = false;
-    if (!document_)
+    if (!document_ || unread_ == 0 || first_unread_ >= line_count_)
         return;
     QElapsedTimer timer;
     timer.start();
-    QTextBlock block;
-    const int count = static_cast<int>(lines_.size());
-    while (unread_ > 0 && first_unread_ < count && timer.elapsed() < READ_SLICE_MS) {
-        if (is_unread(lines_[first_unread_])) {
-            if (!block.isValid() || block.blockNumber() != first_unread_)
-                block = document_->findBlockByNumber(first_unread_);
-            lines_[first_unread_] = block.text();
+    auto [run, offset] = locate(first_unread_);
+    QTextBlock block = document_->findBlockByNumber(first_unread_);
+    while (unread_ > 0 && block.isValid() && timer.elapsed() < READ_SLICE_MS) {
+        while (offset >= runs_[run].size()) {
+            offset -= runs_[run].size();
+            ++run;
+        }
+        if (is_unread(runs_[run][offset])) {
+            runs_[run][offset] = block.text();
             --unread_;
         }
         ++first_unread_;
-        block = block.isValid() ? block.next() : block;
+        ++offset;
+        block = block.next();
     }
     schedule_reading();
 }
 
-QString TextMirror::text()
+bool TextMirror::in_step() const
+{
+    if (!document_ || line_count_ != document_->blockCount())
+        return false;
+    qsizetype size = line_count_ - 1;
+    for (const QList<QString>& run : runs_)
+        for (const QString& line : run)
+            size += line.size();
+    return size == document_->characterCount() - 1;
+}
+
+TextSnapshot TextMirror::snapshot()
 {
     if (!document_)
         return {};
-    if (unread_ > 0)
-        read_lines(first_unread_, static_cast<int>(lines_.size()) - 1);
-    QString text = lines_.join(u'\n');
+    read_all();
     // A notification this copy could not follow would show here; the
     // document itself is the truth then, and the copy starts over.
-    if (text.size() != document_->characterCount() - 1 || static_cast<int>(lines_.size()) != document_->blockCount()) {
-        text = document_->toRawText();
-        text.replace(QChar::ParagraphSeparator, u'\n');
-        forget_all();
+    if (!in_step()) {
         ++resynchronisations_;
+        forget_all();
+        read_all();
     }
-    return text;
+    return TextSnapshot(runs_, revision_);
+}
+
+QString TextMirror::text()
+{
+    return snapshot().text();
 }
 
 }  // namespace quillix

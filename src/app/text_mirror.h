@@ -1,14 +1,17 @@
 #pragma once
 
 // A copy of a document's text kept line by line, so that the whole text is
-// taken in a few milliseconds at any size. Reading it from the document walks
-// every run of one colour (about nine a line): at 100,000 lines that held the
-// window for up to 25 ms at every recovery write.
+// taken at any size without holding up the window. Reading it from the
+// document walks every run of one colour (about nine a line): at 100,000
+// lines that held the window for up to 25 ms at every recovery write.
 
-#include <QList>
+#include "app/text_snapshot.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <utility>
 
 class QTextDocument;
 
@@ -26,28 +29,36 @@ public:
     // passed too, at the cost of reading their lines again).
     void follow(int position, int added);
 
-    // The whole text, lines joined by "\n". Lines not read yet are read now.
+    // The whole text, lines joined by "\n".
     [[nodiscard]] QString text();
+    // The same, to be joined where it is needed: taking it costs a few
+    // microseconds a thousand lines.
+    [[nodiscard]] TextSnapshot snapshot();
 
-    // How often text() found the copy out of step with the document and
-    // took the document's own text instead; never, unless a notification
-    // could not be followed.
+    // How often the copy was found out of step with the document and started
+    // over from the document's own text; never, unless a notification could
+    // not be followed.
     [[nodiscard]] int resynchronisations() const { return resynchronisations_; }
 
 private:
+    [[nodiscard]] std::pair<qsizetype, qsizetype> locate(int line) const;
     void forget_all();
+    void replace_lines(int first, int old_count, int new_count);
     void read_lines(int first, int last);
+    void read_all();
     void read_some();
     void schedule_reading();
+    [[nodiscard]] bool in_step() const;
 
     QPointer<QTextDocument> document_;
-    // One entry a line; a copy of UNREAD for a line not read since it changed.
-    // A list of strings moves by memmove, so a line break typed in front of
-    // 100,000 lines costs a fraction of a millisecond.
-    QList<QString> lines_;
+    // The lines in runs of at most a few hundred; a copy of UNREAD for a
+    // line not read since it changed.
+    TextSnapshot::Lines runs_;
+    int line_count_ = 0;
     int unread_ = 0;
     // No line before this one is unread.
     int first_unread_ = 0;
+    quint64 revision_ = 0;
     bool reading_scheduled_ = false;
     int resynchronisations_ = 0;
 };

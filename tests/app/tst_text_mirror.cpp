@@ -84,10 +84,13 @@ void TestTextMirror::follows_edits()
 // Edits of every kind, alone and inside edit blocks, against the document.
 void TestTextMirror::follows_random_edits()
 {
+    // Enough lines that they are kept in several runs, and pieces that add
+    // and remove hundreds of lines at once.
     MirroredDocument edited;
-    edited.document.setPlainText(QStringLiteral("1+2=3\n12×3=36\n\n7"));
+    edited.document.setPlainText(QStringList(3000, QStringLiteral("1+2=3\n12×3=36\n\n7")).join(u'\n'));
     QRandomGenerator random(20261217);
-    const QStringList pieces{u"1"_qs, u"+"_qs, u"\n"_qs, u"=42"_qs, u"a\nb"_qs, u"\n\n"_qs, QString(), u"1,234.5"_qs};
+    const QStringList pieces{u"1"_qs,       u"+"_qs,        u"\n"_qs, u"=42"_qs, u"a\nb"_qs,
+                             u"\n\n"_qs,    QString(),      u"1,234.5"_qs,       QString(700, u'\n')};
     for (int round = 0; round < 2000; ++round) {
         QTextCursor cursor(&edited.document);
         const bool in_block = random.bounded(4) == 0;
@@ -96,7 +99,8 @@ void TestTextMirror::follows_random_edits()
         for (int edit = 0; edit < (in_block ? 3 : 1); ++edit) {
             const int length = edited.document.characterCount() - 1;
             const int from = static_cast<int>(random.bounded(length + 1));
-            const int to = std::min(length, from + static_cast<int>(random.bounded(6)));
+            const int reach = random.bounded(10) == 0 ? 5000 : 6;
+            const int to = std::min(length, from + static_cast<int>(random.bounded(reach)));
             cursor.setPosition(from);
             cursor.setPosition(to, QTextCursor::KeepAnchor);
             cursor.insertText(pieces[static_cast<int>(random.bounded(pieces.size()))]);
