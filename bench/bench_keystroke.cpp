@@ -5,6 +5,7 @@
 
 #include "app/calculator_app.h"
 #include "app/recovery_file.h"
+#include "app/text_mirror.h"
 #include "calculator_app_access.h"
 #include "ui/color_tags.h"
 #include "ui/text_area.h"
@@ -198,9 +199,8 @@ enum class BareText { Plain, Coloured };
 // The same document, keys and paint wait on a bare editor configured like the
 // calculator's text area (wrap anywhere, no undo, no scroll bars, the same
 // font and frame): what the toolkit alone costs a keystroke.
-void time_bare_editor(benchmark::State& state, BareText text)
+QPlainTextEdit* configured_bare_editor(QWidget& root)
 {
-    QWidget root;
     root.resize(600, 400);
     auto* frame_layout = new QVBoxLayout(&root);
     frame_layout->setContentsMargins(5, 5, 5, 5);
@@ -212,6 +212,13 @@ void time_bare_editor(benchmark::State& state, BareText text)
     editor->setUndoRedoEnabled(false);
     editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return editor;
+}
+
+void time_bare_editor(benchmark::State& state, BareText text)
+{
+    QWidget root;
+    QPlainTextEdit* editor = configured_bare_editor(root);
     editor->setPlainText(document_text(static_cast<int>(state.range(0))));
     if (text == BareText::Coloured) {
         // Coloured once and left alone: the keys then pay what Qt asks for
@@ -531,10 +538,86 @@ void BM_PasteBare_OneLongLine(benchmark::State& state)
     paste_into_bare_window(state, sum_of_ones(state.range(0)));
 }
 
+// The sample lines up to `megabytes` MB of text.
+QString sheet_of_megabytes(int megabytes)
+{
+    const QString line = document_text(4);
+    const qsizetype lines = megabytes * 1024 * 1024 / (line.size() + 1) * 4;
+    return document_text(static_cast<int>(lines));
+}
+
+// The resident memory of the process, in MB.
+double resident_mb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// One iteration is one paste with Ctrl+V of `megabytes` MB of sample lines
+// into the emptied `editor`, from the press to the repaint the paste causes.
+// Counter rss_mb: what the process grew by over the first paste.
+void time_large_paste(benchmark::State& state, QPlainTextEdit* editor)
+{
+    const QString sheet = sheet_of_megabytes(static_cast<int>(state.range(0)));
+    editor->setFocus();
+    PaintWatcher watcher(editor->viewport());
+    double grown_mb = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->clear();
+        QGuiApplication::clipboard()->setText(sheet);
+        settle();
+        const double before_mb = resident_mb();
+        state.ResumeTiming();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        const bool painted = watcher.wait_for_paint();
+        state.PauseTiming();
+        if (!painted || editor->document()->characterCount() != sheet.size() + 1) {
+            state.SkipWithError("the paste did not arrive whole");
+            break;
+        }
+        if (grown_mb < 0)
+            grown_mb = resident_mb() - before_mb;
+        state.ResumeTiming();
+    }
+    state.counters["rss_mb"] = grown_mb;
+    editor->clear();
+}
+
+void BM_PasteLarge_Quillix(benchmark::State& state)
+{
+    forget_earlier_windows();
+    QWidget root;
+    CalculatorApp app(&root);
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    time_large_paste(state, app.text_area);
+}
+
+// The same paste into an editor configured like the calculator's text area.
+void BM_PasteLarge_Bare(benchmark::State& state)
+{
+    QWidget root;
+    QPlainTextEdit* editor = configured_bare_editor(root);
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    time_large_paste(state, editor);
+}
+
 // One iteration is one write of the recovery file holding `lines` lines of
-// results, as the writer thread does it once typing has paused. The counter
-// snapshot_ms is the part the main thread pays before that write: the text
-// taken out of the editor the way the app takes it (the median of a few).
+// results, as the writer thread does it once typing has paused: the text
+// joined and written. The counter snapshot_ms is the part the main thread
+// pays before that write, the longest of a few: the text taken, after a key
+// on one line, from the copy the window keeps beside its coloured document.
 void BM_RecoveryWrite(benchmark::State& state)
 {
     const QString text = document_text(static_cast<int>(state.range(0)));
@@ -546,31 +629,45 @@ void BM_RecoveryWrite(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("calculator_settings.ini.recovery"));
 
     QPlainTextEdit editor;
+    QTextDocument* document = editor.document();
+    quillix::ColorTagger colours(document);
+    quillix::TextMirror mirror(document);
+    QObject::connect(document, &QTextDocument::contentsChange, &mirror, [&](int position, int, int added) {
+        if (!colours.is_formatting())
+            mirror.follow(position, added);
+    });
     editor.setPlainText(text);
+    colours.apply_color_tags();
+    while (colours.has_pending_lines())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     constexpr int SNAPSHOTS = 7;
-    std::vector<double> snapshot_ms;
-    QString snapshot;
+    double longest_snapshot_ms = 0;
+    quillix::TextSnapshot snapshot = mirror.snapshot();
+    const QTextBlock middle = document->findBlockByNumber(document->blockCount() / 2);
     for (int i = 0; i < SNAPSHOTS; ++i) {
+        QTextCursor key(middle);
+        if (i % 2 == 0)
+            key.insertText(QStringLiteral("7"));
+        else
+            key.deleteChar();
         QElapsedTimer timer;
         timer.start();
-        snapshot = editor.document()->toRawText();
-        snapshot.replace(QChar::ParagraphSeparator, u'\n');
-        snapshot_ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        snapshot = mirror.snapshot();
+        longest_snapshot_ms = std::max(longest_snapshot_ms, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    if (snapshot != text) {
+    if (snapshot.text() != QString(text).insert(middle.position(), u'7') || mirror.resynchronisations() != 0) {
         state.SkipWithError("the snapshot differs from the text");
         return;
     }
-    const auto median = snapshot_ms.begin() + SNAPSHOTS / 2;
-    std::nth_element(snapshot_ms.begin(), median, snapshot_ms.end());
 
     for (auto _ : state) {
-        if (quillix::write_recovery_file(path, snapshot)) {
+        if (quillix::write_recovery_file(path, snapshot.text())) {
             state.SkipWithError("the recovery file was not written");
             break;
         }
     }
-    state.counters["snapshot_ms"] = *median;
+    state.counters["snapshot_ms"] = longest_snapshot_ms;
     state.counters["file_kb"] = static_cast<double>(QFileInfo(path).size()) / 1024;
 }
 
@@ -612,6 +709,9 @@ BENCHMARK(BM_PasteBare_OneLongLine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Apply(iterations<3>);
+
+BENCHMARK(BM_PasteLarge_Quillix)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
+BENCHMARK(BM_PasteLarge_Bare)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
 
 BENCHMARK(BM_Startup_Quillix)
     ->Apply(sizes<0, 100'000>)
