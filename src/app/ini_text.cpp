@@ -158,6 +158,8 @@ std::optional<QString> parse_text(QStringView text, const QString& name, IniSect
 // as indented continuation lines, so that it reads back as one value.
 QString written_value(const QString& value)
 {
+    if (!value.contains(u'\r') && !value.contains(u'\n'))
+        return value;
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -209,6 +211,19 @@ std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& ent
     }
     return QStringLiteral("%1 holds characters that the system encoding (%2) cannot represent")
         .arg(culprit, system_encoding_name());
+}
+
+void append_ascii_entry(QByteArray& bytes, QStringView key, const QByteArray& value)
+{
+    const QByteArray eol = line_end().toLatin1();
+    if (bytes.endsWith(eol + eol))
+        bytes.chop(eol.size());
+    bytes.reserve(bytes.size() + key.size() + 3 + value.size() + 2 * eol.size());
+    bytes += key.toLatin1();
+    bytes += " = ";
+    bytes += value;
+    bytes += eol;
+    bytes += eol;
 }
 
 QString quoted_for_fault(QStringView text)

@@ -41,6 +41,12 @@ struct IniEntry {
 // (a value the system encoding cannot hold), naming its key.
 [[nodiscard]] std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& entries, QByteArray& bytes);
 
+// Adds a "key = value" line behind the last key of a section that write_ini
+// wrote into `bytes`, for a value of ASCII characters given as bytes: a text
+// of megabytes in base64 is not worth a detour through a string. ASCII is
+// the same bytes in every system encoding.
+void append_ascii_entry(QByteArray& bytes, QStringView key, const QByteArray& value);
+
 // `text` in single quotes for the description of a fault, cut short so that a
 // huge line or value cannot flood the message box that shows it.
 [[nodiscard]] QString quoted_for_fault(QStringView text);

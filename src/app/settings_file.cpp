@@ -236,14 +236,19 @@ std::optional<QString> encode_settings(const AppOptions& options, const QString&
     QStringView kept = text;
     while (kept.endsWith(u'\n'))
         kept.chop(1);
+    QByteArray text_base64;
     if (!kept.isEmpty()) {
         QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QByteArray text_bytes = utf8.encode(kept);
         if (utf8.hasError())
             return QStringLiteral("the text holds a broken character (an unpaired surrogate) that UTF-8 cannot store");
-        entries.append({LAST_CONTENT, QString::fromLatin1(text_bytes.toBase64())});
+        text_base64 = text_bytes.toBase64();
     }
-    return write_ini(SECTION, entries, bytes);
+    if (auto fault = write_ini(SECTION, entries, bytes))
+        return fault;
+    if (!text_base64.isEmpty())
+        append_ascii_entry(bytes, LAST_CONTENT, text_base64);
+    return std::nullopt;
 }
 
 LoadOutcome with_status(LoadStatus status)
