@@ -145,9 +145,16 @@ protected:
             emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
             return;
         }
-        // Without its rows the line's earlier height is unknown.
-        const bool had_rows = block.layout()->lineCount() > 0;
-        const qreal height = had_rows ? QPlainTextDocumentLayout::blockBoundingRect(block).height() : -1;
+        // A line without rows is off screen, or waits for a repaint that an
+        // earlier change asked for: it is laid out when it is next drawn or
+        // measured. Laid out here, a wide pasted line cost tens of
+        // milliseconds at each idle batch of its colours.
+        if (block.layout()->lineCount() == 0) {
+            if (!in_line)
+                emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
+            return;
+        }
+        const qreal height = QPlainTextDocumentLayout::blockBoundingRect(block).height();
         lay_out(block);
         if (in_line && QPlainTextDocumentLayout::blockBoundingRect(block).height() == height)
             emit updateBlock(block);
