@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
+#include <utility>
 
 namespace quillix::cli {
 
@@ -49,14 +50,23 @@ bool for_each_line(std::FILE* stream, const std::function<void(const QString& li
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     bool first = true;
-    while ((length = ::getline(&data, &capacity, stream)) > 0) {
+    for (;;) {
+        // getline reports a failure to allocate (a line of hundreds of MB)
+        // only through errno; the stream's error flag stays clear.
+        errno = 0;
+        length = ::getline(&data, &capacity, stream);
+        if (length <= 0)
+            break;
         const char* start = data;
         // The input's own byte order mark says how it is encoded; it is no text.
-        if (first && length >= UTF8_BOM_LENGTH && std::memcmp(data, UTF8_BOM, UTF8_BOM_LENGTH) == 0) {
+        const bool at_start = std::exchange(first, false);
+        if (at_start && length >= UTF8_BOM_LENGTH && std::memcmp(data, UTF8_BOM, UTF8_BOM_LENGTH) == 0) {
             start += UTF8_BOM_LENGTH;
             length -= UTF8_BOM_LENGTH;
+            // An input of the mark alone holds no line.
+            if (length == 0)
+                continue;
         }
-        first = false;
         if (length > 0 && start[length - 1] == '\n') {
             --length;
             if (length > 0 && start[length - 1] == '\r')
@@ -64,11 +74,13 @@ bool for_each_line(std::FILE* stream, const std::function<void(const QString& li
         }
         on_line(decode_line(start, length, decoder, line));
     }
-    // errno still tells why reading stopped; keep it for the caller's message.
+    // Reading stopped at the end of the input or at a failure; errno tells
+    // which failure, kept for the caller's message.
     const int read_errno = errno;
+    const bool complete = std::ferror(stream) == 0 && std::feof(stream) != 0;
     std::free(data);
-    errno = read_errno;
-    return std::ferror(stream) == 0;
+    errno = complete ? 0 : (read_errno != 0 ? read_errno : EIO);
+    return complete;
 }
 
 LineWriter::LineWriter(std::FILE* stream, Flushing flushing) : stream_(stream), flushing_(flushing)

@@ -4,6 +4,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/resource.h>
+
 namespace {
 
 struct CliRun {
@@ -56,6 +61,7 @@ private slots:
     void help_prints_usage();
     void version_prints_the_version();
     void byte_order_mark_is_dropped_at_the_start_of_each_file();
+    void failed_read_of_a_huge_line_is_reported();
 };
 
 void TestCli::eval_prints_one_line_per_input_line_data()
@@ -76,6 +82,8 @@ void TestCli::eval_prints_one_line_per_input_line_data()
     QTest::newRow("no result gives an empty line") << eval << QByteArray("1÷0\n\n2 3\n5\n") << QByteArray("\n\n\n5\n");
     QTest::newRow("last line without LF still counts") << eval << QByteArray("1+1\n2+2") << QByteArray("2\n4\n");
     QTest::newRow("empty input gives no output") << eval << QByteArray() << QByteArray();
+    QTest::newRow("an input of a byte order mark alone holds no line")
+        << eval << QByteArray("\xEF\xBB\xBF") << QByteArray();
     QTest::newRow("a lone LF is one empty line") << eval << QByteArray("\n") << QByteArray("\n");
     QTest::newRow("CR before LF is dropped") << eval << QByteArray("1+1\r\n2+2\r\n") << QByteArray("2\n4\n");
     QTest::newRow("lone CR stays inside its line") << eval << QByteArray("1\r2\n3\n") << QByteArray("\n3\n");
@@ -253,6 +261,35 @@ void TestCli::byte_order_mark_is_dropped_at_the_start_of_each_file()
         {QStringLiteral("--eval"), dir.filePath(QStringLiteral("a.txt")), dir.filePath(QStringLiteral("b.txt"))});
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(run.out, QByteArray("42\n42\n"));
+}
+
+// A line that outgrows the memory the process may take: getline fails with
+// ENOMEM, which leaves the stream's error flag clear, and the run must not
+// pass for a success with the rest of the input dropped.
+void TestCli::failed_read_of_a_huge_line_is_reported()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+#endif
+    QProcess process;
+    process.setProgram(QStringLiteral(QUILLIX_CLI_PATH));
+    // /dev/zero is one line that never ends.
+    process.setArguments({QStringLiteral("--eval"), QStringLiteral("/dev/zero")});
+    process.setChildProcessModifier([] {
+        const rlimit limit{256L * 1024 * 1024, 256L * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start();
+    QVERIFY(process.waitForStarted());
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("/dev/zero") && err.contains(::strerror(ENOMEM)), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
