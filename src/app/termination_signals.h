@@ -12,10 +12,11 @@ class QSocketNotifier;
 
 namespace quillix {
 
-// While it lives, the three signals call `on_signal` from the event loop.
-// The handler only writes a byte to a pipe (the one thing safe to do inside
-// a signal handler); a socket notifier reads it on the event loop. One
-// instance at a time.
+// While it lives, the three signals call `on_signal` from the event loop;
+// a signal that was ignored when it started stays ignored, and the handlers
+// that were there before come back when it goes. The handler only writes a
+// byte to a pipe (the one thing safe to do inside a signal handler); a
+// socket notifier reads it on the event loop. One instance at a time.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
