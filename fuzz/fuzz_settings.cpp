@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // fromRawData: the input is read in place, not copied.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     quillix::AppOptions options;
+    // A flawed file still gives what it could read; that is saved whole.
     const quillix::LoadOutcome first = quillix::parse_settings(bytes, options);
-    if (first.status != quillix::LoadStatus::Loaded)
+    if (first.status != quillix::LoadStatus::Loaded && first.status != quillix::LoadStatus::Flawed)
         return 0;
 
     const QByteArray written = quillix::settings_file_bytes(options, first.last_content);

@@ -15,6 +15,7 @@ QUILLIX_DEB_PACKAGES=(
   libmpfr-dev
   libbenchmark-dev
   python3
+  strace
   librsvg2-bin
   desktop-file-utils
   appstream

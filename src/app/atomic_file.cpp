@@ -1,7 +1,15 @@
 #include "app/atomic_file.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillix {
 
@@ -40,6 +48,20 @@ std::optional<QString> write_file_atomically(const QString& path, const QByteArr
     }
     if (!file.commit())
         return with_path(file.errorString(), path);
+    return sync_directory_of(path);
+}
+
+std::optional<QString> sync_directory_of(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return with_path(QString::fromLocal8Bit(std::strerror(errno)), QFile::decodeName(folder));
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        return with_path(QString::fromLocal8Bit(std::strerror(error)), QFile::decodeName(folder));
     return std::nullopt;
 }
 

@@ -12,4 +12,10 @@ namespace quillix {
 // failure, naming the path.
 [[nodiscard]] std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes);
 
+// Makes the last rename or removal in the folder of `path` durable: a file's
+// own sync covers its content, not its entry in the folder, and a power cut
+// could otherwise bring the old file back. Gives nullopt on success, else the
+// description of the failure.
+[[nodiscard]] std::optional<QString> sync_directory_of(const QString& path);
+
 }  // namespace quillix

@@ -1,5 +1,7 @@
 #include "app/base64_text.h"
 
+#include <QStringDecoder>
+
 namespace quillix {
 
 std::optional<QByteArray> decode_base64(QStringView text)
@@ -62,6 +64,19 @@ std::optional<QByteArray> decode_base64(QStringView text)
     if (quad_pos != 0)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QString> decode_stored_text(QStringView base64)
+{
+    const std::optional<QByteArray> utf8 = decode_base64(base64);
+    if (!utf8)
+        return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(*utf8);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 }  // namespace quillix

@@ -17,4 +17,9 @@ namespace quillix {
 // without a word.
 [[nodiscard]] std::optional<QByteArray> decode_base64(QStringView text);
 
+// A text kept in a file as the base64 of its UTF-8 bytes, read back strictly:
+// no replacement characters, and a byte order mark at its start is part of
+// the text. Nullopt when either decoding fails.
+[[nodiscard]] std::optional<QString> decode_stored_text(QStringView base64);
+
 }  // namespace quillix

@@ -3,6 +3,7 @@
 #include "app/line_writer.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
+#include "app/stored_file.h"
 #include "app/sheet_recalculation.h"
 #include "app/text_mirror.h"
 
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QColorDialog>
 #include <QDir>
 #include <QFrame>
@@ -204,15 +206,32 @@ void CalculatorApp::_create_context_menu()
 void CalculatorApp::load_settings()
 {
     const LoadOutcome outcome = read_settings_file(CONFIG_FILE, options_);
-    if (outcome.status == LoadStatus::Failed)
-        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), load_warning_text(outcome.error));
-    // A recovery file still there means the last run did not end cleanly:
-    // its text is newer than the one the settings file holds.
-    QString text = outcome.status == LoadStatus::Loaded ? outcome.last_content : QString();
-    if (const std::optional<QString> left_over = recovery_->left_over_text())
-        text = *left_over;
-    if (!text.isEmpty())
-        QTimer::singleShot(RESTORE_DELAY_MS, this, [this, text] { _restore_text(text); });
+    // A text that cannot be read back lives only in this file, which the
+    // next save replaces: a copy goes aside first.
+    QString warning = load_warning_text(outcome.error);
+    if (outcome.text_unreadable) {
+        const std::optional<QString> copy = set_aside(CONFIG_FILE, SetAside::Copy);
+        warning += u'\n' + (copy ? text_set_aside_text(*copy) : text_not_set_aside_text());
+    }
+    if (outcome.status == LoadStatus::Flawed)
+        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), warning);
+    if (const std::optional<QString>& notice = recovery_->notice())
+        _show_message(MessageBoxRequest::Kind::Warning, recovery_notice_title(), *notice);
+
+    // A recovery file still there means a run did not end cleanly: its text
+    // is newer than the settings file's, unless the settings file says it
+    // was saved later (another window closed cleanly after the crash).
+    QString text = outcome.last_content;
+    if (const std::optional<RecoveredText>& left_over = recovery_->left_over()) {
+        const bool saved_later =
+            outcome.text_saved_at && left_over->written && *outcome.text_saved_at > *left_over->written;
+        if (!saved_later)
+            text = left_over->text;
+    }
+    if (text.isEmpty())
+        return;
+    pending_text_ = text;
+    QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { _restore_pending_text(); });
 }
 
 // Called for the press the text area has just handled, or for one whose
@@ -225,9 +244,13 @@ void CalculatorApp::_note_press_changed_text()
 }
 
 // The last text goes in at the start, coloured but neither processed nor
-// saved; the cursor ends behind it.
-void CalculatorApp::_restore_text(const QString& text)
+// saved; the cursor ends behind it. A close before the timer does it first,
+// so the text read at start is saved again, not lost.
+void CalculatorApp::_restore_pending_text()
 {
+    if (!pending_text_ || !text_area)
+        return;
+    const QString text = *std::exchange(pending_text_, std::nullopt);
     QTextCursor cursor(text_area->document());
     cursor.setPosition(0);
     cursor.insertText(text);
@@ -251,17 +274,20 @@ void CalculatorApp::save_settings()
 bool CalculatorApp::_write_settings()
 {
     const QString text = text_area ? _document_text() : QString();
-    if (const auto error = write_settings_file(CONFIG_FILE, options_, text)) {
+    if (const auto error = write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc())) {
         _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
         return false;
     }
     return true;
 }
 
-// The settings file now holds the text; the recovery file may go, but only
-// once the save has succeeded.
+// The recovery file holds the text before anything can fail: a failed save
+// shows a box, and a crash or a signal meanwhile must lose nothing. Once the
+// settings file holds the text, the recovery file may go.
 void CalculatorApp::_save_for_the_end()
 {
+    _restore_pending_text();
+    recovery_->flush();
     if (_write_settings())
         recovery_->discard();
 }

@@ -160,7 +160,7 @@ private:
     void _apply_tag_colors();
     [[nodiscard]] QFont _text_font() const;
     void _change_color(const QString& title, QString& option);
-    void _restore_text(const QString& text);
+    void _restore_pending_text();
     void _show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text);
     bool _is_third_click(const QMouseEvent* event);
     void _note_press_changed_text();
@@ -171,6 +171,8 @@ private:
     SheetRecalculation* sheet_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
     TextMirror* mirror_ = nullptr;
+    // The text read at start, until it is put into the text area.
+    std::optional<QString> pending_text_;
     // The text the last clear deleted, until any other change of the text.
     std::optional<QString> cleared_text_;
     bool changing_text_for_undo_ = false;

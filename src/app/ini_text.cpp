@@ -65,94 +65,147 @@ private:
     int number_ = 0;
 };
 
-// Decodes the bytes in the system encoding into `text`; on a byte sequence
-// that is not valid text there, names the line that holds it.
-std::optional<QString> decode_system_text(const QByteArray& bytes, QString& text)
+// The first non-blank byte of a line, or -1 for a blank line; line ends,
+// blanks and the comment marks are ASCII in every system encoding.
+int first_byte(QByteArrayView line)
 {
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return std::nullopt;
-    // Line ends are single ASCII bytes in every system encoding, so the faulty
-    // line can be found by decoding the lines one by one.
-    LineWalker<QByteArrayView> lines(bytes);
-    for (QByteArrayView line; lines.next(line);) {
-        QStringDecoder line_decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-        const QString decoded = line_decoder.decode(line);
-        if (line_decoder.hasError())
-            return QStringLiteral("line %1 holds bytes that are not valid text in the system encoding (%2)")
-                .arg(QString::number(lines.number()), system_encoding_name());
+    for (const char c : line) {
+        if (c != ' ' && c != '\t' && c != '\f' && c != '\v')
+            return static_cast<unsigned char>(c);
     }
-    return QStringLiteral("the file is not valid text in the system encoding (%1)").arg(system_encoding_name());
+    return -1;
 }
 
-std::optional<QString> parse_text(QStringView text, const QString& name, IniSection& section)
-{
-    QSet<QString> sections_seen;
-    QSet<QString> keys_seen;
-    bool in_section = false;
-    bool in_wanted = false;
-    // The value that an indented line continues; its key line's indent.
-    QString other_value;
-    QString* open_value = nullptr;
-    qsizetype key_indent = 0;
+// Reads the lines one by one, so that one that is not valid text costs only
+// itself: a comment with a byte of another encoding in it costs nothing, a
+// key line makes that key untrusted.
+class SectionReader {
+public:
+    SectionReader(const QString& name, IniSection& section) : name_(name), section_(section) { }
 
-    LineWalker<QStringView> lines(text);
-    auto fault = [&lines](const QString& message, QStringView shown) {
-        return message.arg(QString::number(lines.number()), quoted_for_fault(shown));
-    };
-    for (QStringView line; lines.next(line);) {
+    void read(const QByteArray& bytes)
+    {
+        LineWalker<QByteArrayView> lines(bytes);
+        for (QByteArrayView line; lines.next(line);) {
+            line_number_ = lines.number();
+            const int first = first_byte(line);
+            // Blank lines and comments neither end a value nor continue it.
+            if (first < 0 || first == '#' || first == ';')
+                continue;
+            // A byte order mark opens the file only; elsewhere it is text.
+            QStringDecoder decoder(QStringConverter::System,
+                                   line_number_ == 1 ? QStringConverter::Flag::Stateless
+                                                     : QStringConverter::Flag::Stateless |
+                                                           QStringConverter::Flag::ConvertInitialBom);
+            const QString text = decoder.decode(line);
+            read_line(text, !decoder.hasError());
+        }
+    }
+
+private:
+    void fault(const QString& message)
+    {
+        section_.faults.append(message);
+    }
+
+    void read_line(QStringView line, bool valid)
+    {
+        const QString invalid = QStringLiteral("line %1 holds bytes that are not valid text in the system encoding (%2)")
+                                    .arg(QString::number(line_number_), system_encoding_name());
         qsizetype indent = 0;
         while (indent < line.size() && line[indent].isSpace())
             ++indent;
-        if (indent == line.size())
-            continue;
-        if (line[indent] == u'#' || line[indent] == u';')
-            continue;
         const QStringView content = line.trimmed();
-        if (open_value && indent > key_indent) {
-            open_value->append(u'\n');
-            open_value->append(content);
-            continue;
+        if (open_value_ && indent > key_indent_) {
+            if (!valid && in_wanted_) {
+                fault(invalid);
+                section_.flawed_keys.insert(open_key_);
+            }
+            open_value_->append(u'\n');
+            open_value_->append(content);
+            return;
         }
-        open_value = nullptr;
+        open_value_ = nullptr;
 
         if (content.size() >= 3 && content.front() == u'[' && content.back() == u']') {
             const QString header = content.sliced(1, content.size() - 2).toString();
-            if (sections_seen.contains(header))
-                return fault(QStringLiteral("line %1: the section header %2 appears a second time"), content);
-            sections_seen.insert(header);
-            keys_seen.clear();
-            in_section = true;
-            in_wanted = header == name;
-            section.found = section.found || in_wanted;
-            continue;
+            const bool wanted = header == name_;
+            // A section seen before goes on where it stopped; its keys are
+            // still counted, so a key given in both is caught.
+            if (wanted && sections_seen_.contains(header))
+                fault(QStringLiteral("line %1: the section header %2 appears a second time")
+                          .arg(QString::number(line_number_), quoted_for_fault(content)));
+            if (!sections_seen_.contains(header))
+                keys_seen_[header] = {};
+            sections_seen_.insert(header);
+            current_ = header;
+            in_section_ = true;
+            in_wanted_ = wanted;
+            section_.found = section_.found || wanted;
+            if (!valid)
+                fault(invalid);
+            return;
         }
-        if (!in_section)
-            return fault(QStringLiteral("line %1 comes before the first section header: %2"), content);
+        if (!in_section_) {
+            fault(QStringLiteral("line %1 comes before the first section header: %2")
+                      .arg(QString::number(line_number_), quoted_for_fault(content)));
+            return;
+        }
 
         qsizetype split = 0;
         while (split < content.size() && content[split] != u'=' && content[split] != u':')
             ++split;
         const QStringView key_text = content.left(split).trimmed();
-        if (split == content.size() || key_text.isEmpty())
-            return fault(QStringLiteral("line %1 is not a key, a comment or a section header: %2"), content);
-        const QString key = key_text.toString().toLower();
-        if (keys_seen.contains(key))
-            return fault(QStringLiteral("line %1: the key %2 appears a second time in its section"), key);
-        keys_seen.insert(key);
-
-        const QString value = content.sliced(split + 1).trimmed().toString();
-        if (in_wanted) {
-            open_value = &section.values.insert(key, value).value();
-        } else {
-            other_value = value;
-            open_value = &other_value;
+        if (split == content.size() || key_text.isEmpty()) {
+            if (in_wanted_)
+                fault(QStringLiteral("line %1 is not a key, a comment or a section header: %2")
+                          .arg(QString::number(line_number_), quoted_for_fault(content)));
+            return;
         }
-        key_indent = indent;
+        const QString key = key_text.toString().toLower();
+        QSet<QString>& seen = keys_seen_[current_];
+        const bool repeated = seen.contains(key);
+        seen.insert(key);
+        const QString value = content.sliced(split + 1).trimmed().toString();
+        if (!in_wanted_) {
+            other_value_ = value;
+            open_value_ = &other_value_;
+            key_indent_ = indent;
+            return;
+        }
+        if (repeated) {
+            // Neither value can be trusted over the other.
+            fault(QStringLiteral("line %1: the key %2 appears a second time in its section")
+                      .arg(QString::number(line_number_), quoted_for_fault(key)));
+            section_.flawed_keys.insert(key);
+            other_value_ = value;
+            open_value_ = &other_value_;
+        } else {
+            if (!valid) {
+                fault(invalid);
+                section_.flawed_keys.insert(key);
+            }
+            open_value_ = &section_.values.insert(key, value).value();
+        }
+        open_key_ = key;
+        key_indent_ = indent;
     }
-    return std::nullopt;
-}
+
+    const QString& name_;
+    IniSection& section_;
+    int line_number_ = 0;
+    QSet<QString> sections_seen_;
+    QHash<QString, QSet<QString>> keys_seen_;
+    QString current_;
+    bool in_section_ = false;
+    bool in_wanted_ = false;
+    // The value that an indented line continues, its key and its key line's
+    // indent.
+    QString other_value_;
+    QString* open_value_ = nullptr;
+    QString open_key_;
+    qsizetype key_indent_ = 0;
+};
 
 // A value with line breaks (possible only from a hand-edited file) is written
 // as indented continuation lines, so that it reads back as one value.
@@ -177,12 +230,9 @@ QString written_value(const QString& value)
 
 }  // namespace
 
-std::optional<QString> parse_ini(const QByteArray& bytes, const QString& name, IniSection& section)
+void parse_ini(const QByteArray& bytes, const QString& name, IniSection& section)
 {
-    QString text;
-    if (auto fault = decode_system_text(bytes, text))
-        return fault;
-    return parse_text(text, name, section);
+    SectionReader(name, section).read(bytes);
 }
 
 std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& entries, QByteArray& bytes)

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QStringView>
 
@@ -21,6 +23,11 @@ struct IniSection {
     bool found = false;
     // Keys in lower case; a value continued over lines holds "\n" between them.
     QHash<QString, QString> values;
+    // Keys whose value cannot be trusted: given twice, or on a line that is
+    // not valid text in the system encoding.
+    QSet<QString> flawed_keys;
+    // What could not be read, each naming its line, in the file's order.
+    QStringList faults;
 };
 
 struct IniEntry {
@@ -30,9 +37,11 @@ struct IniEntry {
 
 // Reads `bytes` as INI text in the system encoding by the rules for
 // hand-edited files and keeps the keys of the section called `name` (letter
-// case counts) in `section`. Every section is checked. Gives nullopt when the
-// whole text parsed, else the description of the first fault, naming its line.
-[[nodiscard]] std::optional<QString> parse_ini(const QByteArray& bytes, const QString& name, IniSection& section);
+// case counts) in `section`. Never fails as a whole: a line that cannot be
+// read costs that line only and is described in `faults` (a key on it is
+// flawed); a comment that is not valid text costs nothing, and so does
+// anything in another section.
+void parse_ini(const QByteArray& bytes, const QString& name, IniSection& section);
 
 // Writes one section into `bytes`: the header, a "key = value" line per entry
 // in order, then an empty line; platform line ends, system encoding. A value

@@ -3,6 +3,7 @@
 #include "app/atomic_file.h"
 #include "app/base64_text.h"
 #include "app/ini_text.h"
+#include "app/stored_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +24,13 @@ namespace {
 
 const QString SECTION = QStringLiteral("Settings");
 const QString LAST_CONTENT = QStringLiteral("last_content");
+// When the text was saved, so that the newer of this file's text and the
+// recovery file's wins at the next start. Older versions ignore the key.
+const QString TEXT_SAVED_AT = QStringLiteral("text_saved_at");
 
-// The file holds a dozen short lines and at most the text of the text area;
-// anything larger is not a file this program wrote, and reading it whole would
-// only cost memory.
-constexpr qint64 MAX_FILE_SIZE = 64LL * 1024 * 1024;
+// Faults described in full in the warning box; the rest are counted, so a
+// damaged file of megabytes cannot flood it.
+constexpr int MAX_DESCRIBED_FAULTS = 1;
 
 // Taken as read, also when empty; neither colours nor modes are checked here.
 struct TextOption {
@@ -119,18 +122,6 @@ std::optional<bool> to_boolean(QStringView text)
     return std::nullopt;
 }
 
-// Strict UTF-8: no replacement characters, and a leading byte order mark is
-// part of the text rather than dropped.
-std::optional<QString> decode_utf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 std::optional<QString> value_of(const SectionValues& values, const QString& key)
 {
     const auto it = values.constFind(key);
@@ -200,31 +191,31 @@ QString written_form(const SwitchOption& option, const AppOptions& options)
     return options.*option.member ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// Reads the keys in their fixed order, each option set as soon as its key is
-// read; stops at the first value that does not convert.
-std::optional<QString> read_options(const SectionValues& values, AppOptions& options)
+// Reads the keys in their fixed order. An option whose key is flawed or whose
+// value does not convert keeps its value and adds its fault; the others are
+// read all the same.
+void read_options(const IniSection& section, AppOptions& options, QStringList& faults)
 {
     for (const SettingKey& key : SETTING_KEYS) {
-        auto read = [&](const auto& option) { return read_option(key.name, option, values, options); };
+        if (section.flawed_keys.contains(key.name))
+            continue;  // its fault is the parser's
+        auto read = [&](const auto& option) { return read_option(key.name, option, section.values, options); };
         if (auto fault = std::visit(read, key.option))
-            return fault;
+            faults.append(*fault);
     }
-    return std::nullopt;
 }
 
-// Content that does not decode is dropped without a word: the options are
-// still good.
-QString restored_text(const QString& encoded)
+// The first fault, and how many more there were.
+QString describe_faults(const QStringList& faults)
 {
-    if (encoded.isEmpty())
-        return {};
-    const std::optional<QByteArray> utf8 = decode_base64(encoded);
-    if (!utf8)
-        return {};
-    return decode_utf8(*utf8).value_or(QString());
+    QString description = faults.mid(0, MAX_DESCRIBED_FAULTS).join(QStringLiteral("; "));
+    if (faults.size() > MAX_DESCRIBED_FAULTS)
+        description += QStringLiteral(" (and %1 more)").arg(faults.size() - MAX_DESCRIBED_FAULTS);
+    return description;
 }
 
-std::optional<QString> encode_settings(const AppOptions& options, const QString& text, QByteArray& bytes)
+std::optional<QString> encode_settings(const AppOptions& options, const QString& text, const QDateTime& saved_at,
+                                       QByteArray& bytes)
 {
     QList<IniEntry> entries;
     entries.reserve(qsizetype(std::size(SETTING_KEYS)) + 1);
@@ -232,6 +223,8 @@ std::optional<QString> encode_settings(const AppOptions& options, const QString&
         auto form = [&options](const auto& option) { return written_form(option, options); };
         entries.append({key.name, std::visit(form, key.option)});
     }
+    if (saved_at.isValid())
+        entries.append({TEXT_SAVED_AT, saved_at.toUTC().toString(Qt::ISODateWithMs)});
 
     QStringView kept = text;
     while (kept.endsWith(u'\n'))
@@ -244,25 +237,13 @@ std::optional<QString> encode_settings(const AppOptions& options, const QString&
             return QStringLiteral("the text holds a broken character (an unpaired surrogate) that UTF-8 cannot store");
         text_base64 = text_bytes.toBase64();
     }
+    if (auto fault = oversized_file_fault(qint64(text_base64.size())))
+        return fault;
     if (auto fault = write_ini(SECTION, entries, bytes))
         return fault;
     if (!text_base64.isEmpty())
         append_ascii_entry(bytes, LAST_CONTENT, text_base64);
-    return std::nullopt;
-}
-
-LoadOutcome with_status(LoadStatus status)
-{
-    LoadOutcome outcome;
-    outcome.status = status;
-    return outcome;
-}
-
-LoadOutcome failed(QString error)
-{
-    LoadOutcome outcome = with_status(LoadStatus::Failed);
-    outcome.error = std::move(error);
-    return outcome;
+    return oversized_file_fault(bytes.size());
 }
 
 }  // namespace
@@ -270,50 +251,77 @@ LoadOutcome failed(QString error)
 LoadOutcome parse_settings(const QByteArray& bytes, AppOptions& options)
 {
     IniSection section;
-    if (auto fault = parse_ini(bytes, SECTION, section))
-        return failed(*fault);
-    if (!section.found)
-        return with_status(LoadStatus::NoSettings);
-    if (auto fault = read_options(section.values, options))
-        return failed(*fault);
-    LoadOutcome outcome = with_status(LoadStatus::Loaded);
-    outcome.last_content = restored_text(section.values.value(LAST_CONTENT));
+    parse_ini(bytes, SECTION, section);
+    QStringList faults = section.faults;
+    LoadOutcome outcome;
+    if (section.found) {
+        read_options(section, options, faults);
+        const auto text = section.values.constFind(LAST_CONTENT);
+        if (section.flawed_keys.contains(LAST_CONTENT)) {
+            outcome.text_unreadable = true;
+        } else if (text != section.values.constEnd() && !text->isEmpty()) {
+            const std::optional<QString> decoded = decode_stored_text(*text);
+            outcome.last_content = decoded.value_or(QString());
+            if (!decoded) {
+                outcome.text_unreadable = true;
+                faults.append(QStringLiteral("%1 does not decode as base64 of UTF-8 text").arg(LAST_CONTENT));
+            }
+        }
+        const auto saved = section.values.constFind(TEXT_SAVED_AT);
+        if (saved != section.values.constEnd() && !section.flawed_keys.contains(TEXT_SAVED_AT)) {
+            const QDateTime at = QDateTime::fromString(*saved, Qt::ISODateWithMs);
+            if (at.isValid())
+                outcome.text_saved_at = at;
+            else
+                faults.append(
+                    QStringLiteral("%1: %2 is not a date and time").arg(TEXT_SAVED_AT, quoted_for_fault(*saved)));
+        }
+    }
+    outcome.status = !faults.isEmpty() ? LoadStatus::Flawed
+        : section.found                ? LoadStatus::Loaded
+                                       : LoadStatus::NoSettings;
+    outcome.error = describe_faults(faults);
     return outcome;
 }
 
 LoadOutcome read_settings_file(const QString& path, AppOptions& options)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return with_status(LoadStatus::NoFile);
-    // A folder, a pipe or a device is as good as a file that cannot be opened;
-    // reading a pipe could also block the start-up for ever.
-    if (!info.isFile())
-        return with_status(LoadStatus::NoSettings);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return with_status(LoadStatus::NoSettings);
-    if (file.size() > MAX_FILE_SIZE)
-        return failed(QStringLiteral("the file is larger than %1 MB").arg(MAX_FILE_SIZE / (1024 * 1024)));
-    // Read by its size: QIODevice::read(n) allocates all n bytes up front.
-    const QByteArray bytes = file.read(file.size());
-    if (file.error() != QFileDevice::NoError)
-        return with_status(LoadStatus::NoSettings);
-    return parse_settings(bytes, options);
+    const StoredFile file = read_stored_file(path);
+    LoadOutcome outcome;
+    switch (file.status) {
+    case StoredFileStatus::Missing:
+        outcome.status = LoadStatus::NoFile;
+        return outcome;
+    case StoredFileStatus::NotAFile:
+    case StoredFileStatus::Unreadable:
+        // A folder, a pipe or a device is as good as a file that cannot be
+        // opened: nothing to read and nothing to say.
+        outcome.status = LoadStatus::NoSettings;
+        return outcome;
+    case StoredFileStatus::TooLarge:
+        outcome.status = LoadStatus::Flawed;
+        outcome.error = QStringLiteral("the file is larger than %1 MB").arg(MAX_STORED_FILE_BYTES / (1024 * 1024));
+        outcome.text_unreadable = true;
+        return outcome;
+    case StoredFileStatus::Read:
+        break;
+    }
+    return parse_settings(file.bytes, options);
 }
 
-QByteArray settings_file_bytes(const AppOptions& options, const QString& text)
+QByteArray settings_file_bytes(const AppOptions& options, const QString& text, const QDateTime& saved_at)
 {
     QByteArray bytes;
-    if (encode_settings(options, text, bytes))
+    if (encode_settings(options, text, saved_at, bytes))
         return {};
     return bytes;
 }
 
-std::optional<QString> write_settings_file(const QString& path, const AppOptions& options, const QString& text)
+std::optional<QString> write_settings_file(const QString& path, const AppOptions& options, const QString& text,
+                                           const QDateTime& saved_at)
 {
     QByteArray bytes;
-    if (auto fault = encode_settings(options, text, bytes))
+    if (auto fault = encode_settings(options, text, saved_at, bytes))
         return fault;
     return write_file_atomically(path, bytes);
 }
@@ -326,6 +334,21 @@ QString load_warning_title()
 QString load_warning_text(const QString& error)
 {
     return QStringLiteral("读取设置时出错，将使用默认值。") + u'\n' + QStringLiteral("错误：") + error;
+}
+
+QString text_set_aside_text(const QString& copy)
+{
+    return QStringLiteral("上次的内容无法读取，原文件已另存为：") + u'\n' + copy;
+}
+
+QString text_not_set_aside_text()
+{
+    return QStringLiteral("上次的内容无法读取，也无法另存原文件；请先备份它，再关闭本窗口。");
+}
+
+QString recovery_notice_title()
+{
+    return QStringLiteral("内容保护");
 }
 
 QString save_error_title()

@@ -9,6 +9,7 @@
 #include "app/app_options.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -19,44 +20,63 @@ enum class LoadStatus {
     NoFile,  // nothing at the path: the options keep their defaults
     NoSettings,  // no "Settings" section, or the file cannot be opened: silent
     Loaded,  // every option read (or its fallback taken)
-    Failed,  // reading stopped at the first fault; `error` says which
+    Flawed,  // read, but something could not be; `error` says what
 };
 
 struct LoadOutcome {
     LoadStatus status = LoadStatus::NoFile;
-    // Short description of the fault when `status` is Failed; empty otherwise.
+    // What could not be read, when `status` is Flawed: the first fault, and
+    // how many more there were; empty otherwise.
     QString error;
-    // The text to restore into the text area; empty when there is none, when
-    // `last_content` did not decode, or when the read failed.
+    // The text to restore into the text area; empty when there is none or
+    // when it could not be read.
     QString last_content;
+    // The file held a text that cannot be read back (it does not decode, is
+    // given twice, or the file is too large to read): the file is the only
+    // copy of that text and must not be replaced unseen.
+    bool text_unreadable = false;
+    // When the text was saved, where the file says so.
+    std::optional<QDateTime> text_saved_at;
 };
 
-// Reads the bytes of a settings file into `options`. Each option is set as
-// soon as its key is read, so on a failure the options before the faulty key
-// hold what was read and the later ones keep the values they had on entry.
+// Reads the bytes of a settings file into `options`. A flaw costs only what
+// it touches: an option whose value does not convert, or whose key is given
+// twice or stands on a line that is not valid text, keeps the value it had on
+// entry; every other option is read (or takes its fallback) all the same.
 // Never gives NoFile.
 [[nodiscard]] LoadOutcome parse_settings(const QByteArray& bytes, AppOptions& options);
 
 // Reads the settings file at `path` as parse_settings does its bytes. Nothing
 // at the path gives NoFile; a folder, a pipe or a file that cannot be read
-// gives NoSettings; a file too large to be one this program wrote, Failed.
+// gives NoSettings; a file too large to be one this program wrote is not
+// read, and counts as a flawed file with an unreadable text.
 [[nodiscard]] LoadOutcome read_settings_file(const QString& path, AppOptions& options);
 
-// The whole file as written: the section, the eleven keys, `last_content` when
-// `text` minus its trailing newlines is not empty, and an empty line; platform
-// line ends, system encoding. Empty when a value cannot be represented in that
-// encoding (the written form is never empty otherwise).
-[[nodiscard]] QByteArray settings_file_bytes(const AppOptions& options, const QString& text);
+// The whole file as written: the section, the eleven keys, `text_saved_at`
+// when `saved_at` is valid, `last_content` when `text` minus its trailing
+// newlines is not empty, and an empty line; platform line ends, system
+// encoding. Empty when a value cannot be represented in that encoding (the
+// written form is never empty otherwise).
+[[nodiscard]] QByteArray settings_file_bytes(const AppOptions& options, const QString& text,
+                                             const QDateTime& saved_at = {});
 
 // Replaces the file at `path` atomically: on any failure the old file stays as
-// it was. Gives nullopt on success, else the description of the failure.
+// it was. A file that would be too large to be read back is not written. Gives
+// nullopt on success, else the description of the failure.
 [[nodiscard]] std::optional<QString> write_settings_file(const QString& path, const AppOptions& options,
-                                                         const QString& text);
+                                                         const QString& text, const QDateTime& saved_at = {});
 
 // Titles and texts of the two message boxes; `error` is the description
 // returned by the functions above.
 [[nodiscard]] QString load_warning_title();
 [[nodiscard]] QString load_warning_text(const QString& error);
+// The sentence added to the warning when the file was copied to `copy`
+// because its text could not be read.
+[[nodiscard]] QString text_set_aside_text(const QString& copy);
+// The same when the copy could not be made.
+[[nodiscard]] QString text_not_set_aside_text();
+// The title of the box that tells of the recovery file at start.
+[[nodiscard]] QString recovery_notice_title();
 [[nodiscard]] QString save_error_title();
 [[nodiscard]] QString save_error_text(const QString& error);
 

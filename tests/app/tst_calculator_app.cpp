@@ -9,6 +9,7 @@
 #include "ui/text_area.h"
 #include "ui/window_icon.h"
 #include "calculator_app_access.h"
+#include "file_bytes.h"
 #include "modal_guard.h"
 
 #include <QAbstractButton>
@@ -78,6 +79,7 @@ private slots:
 
     void settings_are_loaded_before_the_widgets();
     void last_text_is_restored_coloured_not_calculated();
+    void unreadable_settings_warn_and_keep_defaults_data();
     void unreadable_settings_warn_and_keep_defaults();
     void closing_saves_options_and_text();
     void failed_save_shows_the_error_box_and_keeps_the_old_file();
@@ -788,16 +790,47 @@ void TstCalculatorApp::last_text_is_restored_coloured_not_calculated()
     QCOMPARE(colour_at(4).name(), QColor(QStringLiteral("green")).name());
 }
 
+void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("restored");
+    QTest::addColumn<bool>("set_aside");
+    QTest::newRow("a bad option costs that option only")
+        << QByteArray("[Settings]\nfont_size = abc\nfont_family = Noto Sans\nlast_content = MSsyPTM=\n")
+        << QStringLiteral("1+2=3") << false;
+    QTest::newRow("a text that does not decode: the file is copied aside")
+        << QByteArray("[Settings]\nfont_size = abc\nfont_family = Noto Sans\nlast_content = MSsyPTM\n") << QString()
+        << true;
+}
+
+// The warning says what could not be read; nothing else is lost with it,
+// and a text that cannot be read back is kept in a copy the warning names.
 void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults()
 {
-    write_settings("[Settings]\nfont_size = abc\n");
+    QFETCH(QByteArray, file);
+    QFETCH(QString, restored);
+    QFETCH(bool, set_aside);
+    write_settings(file);
     start_app();
+    QTest::qWait(300);  // past the restoring timer
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Warning);
     QCOMPARE(messages.first().title, QStringLiteral("配置加载失败"));
     QVERIFY(messages.first().text.startsWith(QStringLiteral("读取设置时出错，将使用默认值。\n错误：")));
-    QCOMPARE(options().current_font_family, QStringLiteral("Consolas"));
+    QVERIFY2(messages.first().text.contains(QStringLiteral("font_size")), qPrintable(messages.first().text));
+    QCOMPARE(options().current_font_family, QStringLiteral("Noto Sans"));
     QCOMPARE(options().current_font_size, 20);
+    QCOMPARE(text(), restored);
+    const QStringList copies =
+        QDir(home_.path()).entryList({QStringLiteral("calculator_settings.ini.unreadable-*")}, QDir::Files);
+    QCOMPARE(copies.size(), set_aside ? 1 : 0);
+    if (!set_aside)
+        return;
+    const QString copy = QDir(home_.path()).filePath(copies.first());
+    const auto remove_copy = qScopeGuard([copy] { QFile::remove(copy); });
+    QVERIFY2(messages.first().text.contains(copy), qPrintable(messages.first().text));
+    root->close();  // the save replaces the file; the copy keeps the text
+    QCOMPARE(quillix::testing::read_bytes(copy), file);
 }
 
 void TstCalculatorApp::closing_saves_options_and_text()
@@ -805,7 +838,7 @@ void TstCalculatorApp::closing_saves_options_and_text()
     QTest::keyClicks(app->text_area, QStringLiteral("6*7"));
     root->close();
     AppOptions expected;
-    QCOMPARE(read_settings(), settings_file_bytes(expected, QStringLiteral("6×7=42")));
+    QCOMPARE(quillix::testing::without_saved_at(read_settings()), settings_file_bytes(expected, QStringLiteral("6×7=42")));
 }
 
 void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
@@ -816,6 +849,8 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
     const auto remove_folder = qScopeGuard([this] { QDir(settings_path()).removeRecursively(); });
     QTest::keyClicks(app->text_area, QStringLiteral("1+1"));
     QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1=2")));
+    // Typed just before the close, still waiting for its recovery write.
+    QTest::keyClicks(app->text_area, QStringLiteral("*3"));
     root->close();  // the close hook saves, reports, and the window still closes
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
@@ -823,7 +858,8 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
     QVERIFY(messages.first().text.startsWith(QStringLiteral("无法保存设置：")));
     QVERIFY(!root->isVisible());
     QVERIFY(QFileInfo(settings_path()).isDir());
-    QCOMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1=2")));  // the only copy stays
+    // The only copy stays, and holds the last text, written before the box.
+    QCOMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1×3=4")));
 }
 
 void TstCalculatorApp::menu_has_its_entries_in_order()
@@ -997,7 +1033,7 @@ void TstCalculatorApp::saved_text_keeps_every_character()
     const QString typed = QString::fromUtf16(u"1\u00A0234+5=1\u00A0239\n\u3000x\U0001D7D9 \u00A0\nend");
     set_text(typed, 0);
     root->close();
-    QCOMPARE(read_settings(), settings_file_bytes(AppOptions{}, typed));
+    QCOMPARE(quillix::testing::without_saved_at(read_settings()), settings_file_bytes(AppOptions{}, typed));
 }
 
 void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
@@ -1123,40 +1159,53 @@ void TstCalculatorApp::recovery_file_follows_typing_until_a_clean_close()
     QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("6×7=42")));
     root->close();
     QVERIFY(!QFile::exists(recovery_path()));
-    QCOMPARE(read_settings(), settings_file_bytes(AppOptions{}, QStringLiteral("6×7=42")));
+    QCOMPARE(quillix::testing::without_saved_at(read_settings()), settings_file_bytes(AppOptions{}, QStringLiteral("6×7=42")));
 }
 
 void TstCalculatorApp::start_prefers_the_recovery_text_data()
 {
+    QTest::addColumn<QDateTime>("saved_at");
     QTest::addColumn<QByteArray>("recovery");
     QTest::addColumn<QString>("restored");
-    QTest::newRow("recovery text is newer than the saved one")
-        << recovery_file_bytes(QStringLiteral("1+1=2\n2+2=4")) << "1+1=2\n2+2=4";
-    QTest::newRow("an emptied text stays empty") << recovery_file_bytes(QString()) << "";
-    QTest::newRow("a file that does not read is passed over") << QByteArray("not a recovery file\n") << "saved 1+1";
+    const QDateTime earlier = QDateTime::fromString(QStringLiteral("2026-12-17T09:00:00.000Z"), Qt::ISODateWithMs);
+    const QDateTime later = earlier.addSecs(60);
+    const QString both = QStringLiteral("1+1=2\n2+2=4");
+    QTest::newRow("a run that did not end cleanly left the newer text")
+        << QDateTime() << recovery_file_bytes(both) << both;
+    QTest::newRow("an emptied text stays empty") << QDateTime() << recovery_file_bytes(QString()) << "";
+    QTest::newRow("recovery written after the save wins") << earlier << recovery_file_bytes(both, later) << both;
+    // A crashed window's file, after another window closed cleanly.
+    QTest::newRow("a save after the recovery file wins")
+        << later << recovery_file_bytes(both, earlier) << "saved 1+1";
+    QTest::newRow("a file that does not read is moved aside")
+        << QDateTime() << QByteArray("not a recovery file\n") << "saved 1+1";
 }
 
 void TstCalculatorApp::start_prefers_the_recovery_text()
 {
+    QFETCH(QDateTime, saved_at);
     QFETCH(QByteArray, recovery);
     QFETCH(QString, restored);
-    write_settings(settings_file_bytes(AppOptions{}, QStringLiteral("saved 1+1")));
-    {
-        QFile file(recovery_path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(recovery);
-    }
+    write_settings(settings_file_bytes(AppOptions{}, QStringLiteral("saved 1+1"), saved_at));
+    QVERIFY(quillix::testing::write_bytes(recovery_path(), recovery));
     start_app();
     QTest::qWait(300);  // past the restoring timer
     QCOMPARE(text(), restored);
-    QCOMPARE(messages.size(), 0);
-    if (!parse_recovery_file(recovery)) {
-        QTest::keyClick(app->text_area, Qt::Key_5);
-        root->close();
-        QFile file(recovery_path());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), recovery);  // left for the user, not overwritten or removed
+    if (parse_recovery_file(recovery)) {
+        QCOMPARE(messages.size(), 0);
+        return;
     }
+    // Left for the user beside the new one, and the user told where.
+    const QStringList aside =
+        QDir(home_.path()).entryList({QStringLiteral("calculator_settings.ini.recovery.unreadable-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(quillix::testing::read_bytes(QDir(home_.path()).filePath(aside.first())), recovery);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().text.contains(aside.first()), qPrintable(messages.first().text));
+    QFile::remove(QDir(home_.path()).filePath(aside.first()));
+    // And the text typed now is protected again.
+    QTest::keyClick(app->text_area, Qt::Key_5);
+    QTRY_COMPARE(recovered_text(), std::optional<QString>(text()));
 }
 
 void TstCalculatorApp::capital_amount_entry_data()

@@ -9,6 +9,7 @@
 #include "app/calculator_app.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
+#include "app/text_snapshot.h"
 #include "ui/text_area.h"
 #include "modal_guard.h"
 
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -36,6 +39,8 @@ using quillix::testing::read_bytes;
 using quillix::testing::write_bytes;
 
 constexpr char CHILD_FLAG[] = "--child";
+constexpr char ENDED_AT_ONCE_FLAG[] = "--child-ended-at-once";
+constexpr char FILE_WRITES_FLAG[] = "--file-writes";
 // The child's line on stdout once the text is typed.
 constexpr char TYPED[] = "typed";
 
@@ -59,6 +64,31 @@ int run_child(int argc, char** argv)
         std::printf("%s\n", TYPED);
         std::fflush(stdout);
     });
+}
+
+// As a session that ends the moment the window is up: the signal is handled
+// at the first turn of the event loop, before the last text is back.
+int run_child_ended_at_once(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    return run_quillix(application, [](CalculatorApp&) { ::raise(SIGTERM); });
+}
+
+// Writes the settings file and the recovery file and removes the latter, as
+// a window does, for a run under strace.
+int run_file_writes(const QString& folder)
+{
+    // Each file twice: the first write makes it, the second replaces it.
+    const QString settings = QDir(folder).filePath(SETTINGS_NAME);
+    for (const QString& text : {QStringLiteral("1+1=2"), QStringLiteral("2+2=4")}) {
+        if (write_settings_file(settings, AppOptions(), text))
+            return 1;
+    }
+    RecoveryKeeper keeper(settings + QStringLiteral(".recovery"), [] { return TextSnapshot(QStringLiteral("1+1=2")); });
+    if (!keeper.write_now() || !keeper.write_now())
+        return 1;
+    keeper.discard();
+    return 0;
 }
 
 // The text the recovery file in `home` holds; empty while there is none.
@@ -114,6 +144,8 @@ private slots:
     void signal_closes_and_saves_data();
     void signal_closes_and_saves();
     void recolouring_does_not_hold_up_the_recovery_write();
+    void signal_before_the_text_is_back_keeps_it();
+    void renames_and_removals_reach_the_folder();
 };
 
 void TstCrashSafety::cleanup()
@@ -151,7 +183,7 @@ void TstCrashSafety::killed_after_typing_paused_keeps_the_text()
 
     // Closed cleanly, the text moves into the settings file.
     root.close();
-    QCOMPARE(read_bytes(home.filePath(SETTINGS_NAME)), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
+    QCOMPARE(quillix::testing::without_saved_at(read_bytes(home.filePath(SETTINGS_NAME))), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
     QVERIFY(!QFile::exists(home.filePath(RECOVERY_NAME)));
     QVERIFY(messages.isEmpty());
 }
@@ -184,7 +216,7 @@ void TstCrashSafety::signal_closes_and_saves()
     QCOMPARE(child->exitStatus(), QProcess::NormalExit);
     QCOMPARE(child->exitCode(), 0);
 
-    QCOMPARE(read_bytes(home.filePath(SETTINGS_NAME)), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
+    QCOMPARE(quillix::testing::without_saved_at(read_bytes(home.filePath(SETTINGS_NAME))), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
     // Neither the recovery file, its lock nor a temporary file stays behind.
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{SETTINGS_NAME});
 }
@@ -217,10 +249,86 @@ void TstCrashSafety::recolouring_does_not_hold_up_the_recovery_write()
     QCOMPARE(recovery_text(home.path()), CALCULATED_TEXT);
 }
 
+// The last text comes back 100 ms after start; a close before that saved an
+// empty text over it and removed the recovery file, losing both.
+void TstCrashSafety::signal_before_the_text_is_back_keeps_it()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(write_bytes(home.filePath(SETTINGS_NAME), settings_file_bytes(AppOptions(), QStringLiteral("saved"))));
+    QVERIFY(write_bytes(home.filePath(RECOVERY_NAME), recovery_file_bytes(CALCULATED_TEXT)));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ENDED_AT_ONCE_FLAG)});
+    QVERIFY2(child.waitForFinished(TIMEOUT_MS), error_output(child).constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    AppOptions read;
+    QCOMPARE(read_settings_file(home.filePath(SETTINGS_NAME), read).last_content, CALCULATED_TEXT);
+}
+
+// A file's own sync covers its content, not its name in the folder: after
+// each rename into place and each removal, the folder is synced too.
+void TstCrashSafety::renames_and_removals_reach_the_folder()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString log = folder.filePath(QStringLiteral("trace.log"));
+    QProcess traced;
+    traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+                          QStringLiteral("-e"), QStringLiteral("trace=%file,fsync"),
+                          QCoreApplication::applicationFilePath(), QString::fromLatin1(FILE_WRITES_FLAG), folder.path()});
+    QVERIFY(traced.waitForFinished(TIMEOUT_MS));
+    if (traced.exitCode() != 0 && read_bytes(log).isEmpty())
+        QSKIP("strace cannot trace here");
+    QCOMPARE(traced.exitCode(), 0);
+
+    // Each rename or removal of a file in the folder, then an fsync of a
+    // descriptor opened on the folder itself, before the next one.
+    const QByteArray quoted_folder = '"' + QFile::encodeName(folder.path()) + '"';
+    QSet<QByteArray> folder_descriptors;
+    int changes = 0;
+    bool unsynced = false;
+    for (const QByteArray& line : read_bytes(log).split('\n')) {
+        // Only the files' own names count: temporary names and lock files
+        // are no text.
+        const bool names_a_file = line.contains('/' + QFile::encodeName(SETTINGS_NAME) + '"') ||
+            line.contains('/' + QFile::encodeName(RECOVERY_NAME) + '"');
+        const bool changes_folder =
+            (line.contains(" rename") || line.contains(" unlink") || line.contains(" linkat(")) && names_a_file &&
+            line.endsWith("= 0");
+        if (changes_folder) {
+            QVERIFY2(!unsynced, line.constData());
+            unsynced = true;
+            ++changes;
+        } else if (line.contains(" openat(") && line.contains(quoted_folder + ", ") && line.contains("O_DIRECTORY")) {
+            folder_descriptors.insert(line.mid(line.lastIndexOf("= ") + 2).trimmed());
+        } else if (line.contains(" fsync(")) {
+            const qsizetype open = line.indexOf("fsync(") + 6;
+            if (folder_descriptors.contains(line.mid(open, line.indexOf(')', open) - open)))
+                unsynced = false;
+        }
+    }
+    QVERIFY2(changes >= 5, "four files put into place and one removal");
+    QVERIFY(!unsynced);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], CHILD_FLAG) == 0)
         return run_child(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], ENDED_AT_ONCE_FLAG) == 0)
+        return run_child_ended_at_once(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], FILE_WRITES_FLAG) == 0) {
+        QCoreApplication application(argc, argv);
+        return run_file_writes(QString::fromLocal8Bit(argv[2]));
+    }
     QApplication application(argc, argv);
     TstCrashSafety test;
     QTEST_SET_MAIN_SOURCE_PATH

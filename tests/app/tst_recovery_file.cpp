@@ -9,10 +9,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_UNIX
+#include <QElapsedTimer>
+#include <QSemaphore>
+
+#include <atomic>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 using namespace quillix;
 
@@ -33,11 +37,19 @@ private slots:
     void text_reads_back_exactly();
     void other_files_are_not_taken_for_one_data();
     void other_files_are_not_taken_for_one();
+    void file_says_when_it_was_written();
     void keeper_writes_after_the_pause_and_the_next_run_finds_it();
+    void steady_typing_is_written_within_the_longest_delay();
     void discard_removes_the_file();
-    void unreadable_file_is_left_alone();
+    void unreadable_file_is_moved_aside_and_protection_goes_on_data();
+    void unreadable_file_is_moved_aside_and_protection_goes_on();
     void second_window_keeps_its_hands_off();
     void lock_of_a_process_that_died_is_taken_over();
+    void lock_of_another_computer_shows_its_text_and_says_so();
+    void folder_that_cannot_hold_the_lock_is_told();
+    void write_of_a_text_seen_before_is_not_skipped_while_another_runs();
+    void failed_write_is_tried_again();
+    void text_too_large_to_read_back_is_not_written();
 
 private:
     QString path() const { return dir_->filePath(QStringLiteral("calculator_settings.ini.recovery")); }
@@ -90,12 +102,26 @@ void TstRecoveryFile::other_files_are_not_taken_for_one()
     QCOMPARE(parse_recovery_file(bytes), std::nullopt);
 }
 
+void TstRecoveryFile::file_says_when_it_was_written()
+{
+    const QDateTime written = QDateTime::fromString(QStringLiteral("2026-12-17T11:22:33.456Z"), Qt::ISODateWithMs);
+    const std::optional<RecoveredText> read = read_recovery_bytes(recovery_file_bytes(QStringLiteral("1+1"), written));
+    QVERIFY(read);
+    QCOMPARE(read->text, QStringLiteral("1+1"));
+    QCOMPARE(read->written, std::optional<QDateTime>(written));
+    // Files of the first version say nothing of it.
+    const std::optional<RecoveredText> old = read_recovery_bytes("Quillix recovery file 1\nMSsx\n");
+    QVERIFY(old);
+    QCOMPARE(old->text, QStringLiteral("1+1"));
+    QCOMPARE(old->written, std::nullopt);
+}
+
 void TstRecoveryFile::keeper_writes_after_the_pause_and_the_next_run_finds_it()
 {
     {
         RecoveryKeeper keeper(path(), [this] { return text_; });
         QVERIFY(keeper.owns_file());
-        QCOMPARE(keeper.left_over_text(), std::nullopt);
+        QVERIFY(!keeper.left_over());
         text_ = QStringLiteral("6×7=42");
         keeper.text_changed();
         QVERIFY(keeper.has_pending_write());
@@ -104,8 +130,28 @@ void TstRecoveryFile::keeper_writes_after_the_pause_and_the_next_run_finds_it()
         QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(text_));
     }
     // The run ended without discard(), as a crash ends it.
+    const QDateTime before_close = QDateTime::currentDateTimeUtc();
     RecoveryKeeper next(path(), [] { return QString(); });
-    QCOMPARE(next.left_over_text(), std::optional<QString>(QStringLiteral("6×7=42")));
+    QVERIFY(next.left_over());
+    QCOMPARE(next.left_over()->text, QStringLiteral("6×7=42"));
+    QVERIFY(next.left_over()->written && *next.left_over()->written <= before_close);
+    QCOMPARE(next.notice(), std::nullopt);
+}
+
+// The pause timer starts again at every change: a key every 100 ms would
+// put the write off for as long as the typing goes on.
+void TstRecoveryFile::steady_typing_is_written_within_the_longest_delay()
+{
+    RecoveryKeeper keeper(path(), [this] { return text_; });
+    QElapsedTimer typing;
+    typing.start();
+    while (!QFile::exists(path()) && typing.elapsed() < 3 * RecoveryKeeper::MAX_DELAY_MS) {
+        text_ += u'1';
+        keeper.text_changed();
+        QTest::qWait(100);
+    }
+    QVERIFY2(QFile::exists(path()), "nothing was written while the typing went on");
+    QVERIFY(!parse_recovery_file(read_bytes(path())).value_or(QString()).isEmpty());
 }
 
 void TstRecoveryFile::discard_removes_the_file()
@@ -121,16 +167,50 @@ void TstRecoveryFile::discard_removes_the_file()
     QVERIFY(!QFile::exists(path()));
 }
 
-void TstRecoveryFile::unreadable_file_is_left_alone()
+void TstRecoveryFile::unreadable_file_is_moved_aside_and_protection_goes_on_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a foreign file") << QStringLiteral("foreign");
+    QTest::newRow("an empty file") << QStringLiteral("empty");
+    QTest::newRow("a damaged file") << QStringLiteral("damaged");
+    QTest::newRow("a pipe, which would block a read for ever") << QStringLiteral("fifo");
+    QTest::newRow("a link to a device that never ends") << QStringLiteral("zero");
+    QTest::newRow("a file too large to be one") << QStringLiteral("huge");
+}
+
+// None of these may stop this run or any later one from keeping the text,
+// and none may be lost: each is moved aside, and the user told where.
+void TstRecoveryFile::unreadable_file_is_moved_aside_and_protection_goes_on()
+{
+    QFETCH(QString, kind);
     const QByteArray foreign("my own notes, not Quillix's\n");
-    QVERIFY(write_bytes(path(), foreign));
+    if (kind == QStringLiteral("foreign")) {
+        QVERIFY(write_bytes(path(), foreign));
+    } else if (kind == QStringLiteral("empty")) {
+        QVERIFY(write_bytes(path(), QByteArray()));
+    } else if (kind == QStringLiteral("damaged")) {
+        QVERIFY(write_bytes(path(), recovery_file_bytes(QStringLiteral("1+1=2")).chopped(3)));
+    } else if (kind == QStringLiteral("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    } else if (kind == QStringLiteral("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path()));
+    } else {
+        QFile huge(path());
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(600LL * 1024 * 1024));  // sparse: nothing reaches the disk
+    }
     RecoveryKeeper keeper(path(), [] { return QStringLiteral("new text"); });
-    QCOMPARE(keeper.left_over_text(), std::nullopt);
-    keeper.text_changed();
-    QVERIFY(!keeper.write_now());
-    keeper.discard();
-    QCOMPARE(read_bytes(path()), foreign);
+    QVERIFY(!keeper.left_over());
+    QVERIFY(keeper.owns_file());
+    QVERIFY(keeper.notice());
+    const QStringList aside = QDir(dir_->path()).entryList({QStringLiteral("*.recovery.unreadable-*")}, QDir::System |
+                                                                                                        QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(keeper.notice()->contains(aside.first()), qPrintable(*keeper.notice()));
+    if (kind == QStringLiteral("foreign"))
+        QCOMPARE(read_bytes(dir_->filePath(aside.first())), foreign);
+    QVERIFY(keeper.write_now());
+    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("new text")));
 }
 
 void TstRecoveryFile::second_window_keeps_its_hands_off()
@@ -139,7 +219,8 @@ void TstRecoveryFile::second_window_keeps_its_hands_off()
     QVERIFY(first.write_now());
     RecoveryKeeper second(path(), [] { return QStringLiteral("second"); });
     QVERIFY(!second.owns_file());
-    QCOMPARE(second.left_over_text(), std::nullopt);  // a live window's file is no left-over
+    QVERIFY(!second.left_over());  // a live window's file is no left-over
+    QVERIFY(second.notice());  // and this one's text is not protected
     QVERIFY(!second.write_now());
     second.discard();
     QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("first")));
@@ -162,10 +243,103 @@ void TstRecoveryFile::lock_of_a_process_that_died_is_taken_over()
 
     RecoveryKeeper keeper(path(), [] { return QString(); });
     QVERIFY(keeper.owns_file());
-    QCOMPARE(keeper.left_over_text(), std::optional<QString>(QStringLiteral("left by a crash")));
+    QVERIFY(keeper.left_over());
+    QCOMPARE(keeper.left_over()->text, QStringLiteral("left by a crash"));
+    QCOMPARE(keeper.notice(), std::nullopt);
 #else
     QSKIP("needs fork()");
 #endif
+}
+
+// A home folder shared between computers: the lock names the other one,
+// whose process cannot be looked for from here.
+void TstRecoveryFile::lock_of_another_computer_shows_its_text_and_says_so()
+{
+    QVERIFY(!write_recovery_file(path(), QStringLiteral("typed over there")));
+    QVERIFY(write_bytes(path() + QStringLiteral(".lock"), "4242\nquillix\nanother-computer\n"));
+    RecoveryKeeper keeper(path(), [] { return QStringLiteral("here"); });
+    QVERIFY(!keeper.owns_file());
+    QVERIFY(keeper.left_over());
+    QCOMPARE(keeper.left_over()->text, QStringLiteral("typed over there"));
+    QVERIFY(keeper.notice());
+    QVERIFY2(keeper.notice()->contains(QStringLiteral("another-computer")), qPrintable(*keeper.notice()));
+    QVERIFY(!keeper.write_now());
+    keeper.discard();
+    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("typed over there")));
+}
+
+// A lock that cannot be made (as in a read-only home folder) leaves the
+// text unprotected; the user is told rather than left to believe otherwise.
+void TstRecoveryFile::folder_that_cannot_hold_the_lock_is_told()
+{
+    QVERIFY(QDir().mkpath(path() + QStringLiteral(".lock/in the way")));
+    RecoveryKeeper keeper(path(), [] { return QStringLiteral("text"); });
+    QVERIFY(!keeper.owns_file());
+    QVERIFY(keeper.notice());
+    QVERIFY(!keeper.write_now());
+}
+
+// A → B → A with the write of B still running must end with A on disk: a
+// write is skipped only for the text of the newest write asked for.
+void TstRecoveryFile::write_of_a_text_seen_before_is_not_skipped_while_another_runs()
+{
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<int> writes{0};
+    RecoveryWriter held = [&](const QString& path, const QString& text, const QDateTime& written) {
+        if (writes++ == 1) {
+            entered.release();
+            release.acquire();
+        }
+        return write_recovery_file(path, text, written);
+    };
+    RecoveryKeeper keeper(path(), [this] { return text_; }, nullptr, held);
+    text_ = QStringLiteral("A");
+    QVERIFY(keeper.write_now());
+    text_ = QStringLiteral("B");
+    keeper.text_changed();
+    QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 5000));  // B's write is held
+    text_ = QStringLiteral("A");
+    keeper.text_changed();
+    QTest::qWait(RecoveryKeeper::PAUSE_MS + 100);
+    release.release();
+    QTRY_VERIFY(!keeper.has_pending_write());
+    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("A")));
+}
+
+void TstRecoveryFile::failed_write_is_tried_again()
+{
+    std::atomic<int> writes{0};
+    RecoveryWriter failing_once = [&](const QString& path, const QString& text, const QDateTime& written) {
+        if (writes++ == 0)
+            return std::optional<QString>(QStringLiteral("disk full"));
+        return write_recovery_file(path, text, written);
+    };
+    RecoveryKeeper keeper(path(), [] { return QStringLiteral("1+1=2"); }, nullptr, failing_once);
+    keeper.text_changed();
+    QTRY_COMPARE_WITH_TIMEOUT(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("1+1=2")),
+                              RecoveryKeeper::PAUSE_MS + RecoveryKeeper::RETRY_MS + 2000);
+    QCOMPARE(writes.load(), 2);
+}
+
+// What is written is read back: a text whose file would pass the limit of
+// what is read is refused with its reason, and the file keeps its text.
+void TstRecoveryFile::text_too_large_to_read_back_is_not_written()
+{
+    QVERIFY(!write_recovery_file(path(), QStringLiteral("old")));
+    const QString fits(48 * 1024 * 1024 - 1024, u'1');
+    const std::optional<QString> fitting = write_recovery_file(path(), fits);
+    QVERIFY2(!fitting, qPrintable(fitting.value_or(QString())));
+    RecoveryKeeper reader(path(), [] { return QString(); });
+    QVERIFY(reader.left_over());
+    QCOMPARE(reader.left_over()->text.size(), fits.size());
+    reader.discard();
+
+    QVERIFY(!write_recovery_file(path(), QStringLiteral("old")));
+    const std::optional<QString> refused = write_recovery_file(path(), QString(48 * 1024 * 1024 + 3, u'1'));
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(QStringLiteral("too large")), qPrintable(*refused));
+    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("old")));
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFile)

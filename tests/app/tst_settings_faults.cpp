@@ -80,7 +80,9 @@ ReplacedFile replaced_file(FileKind kind)
 {
     const QString old_text = QStringLiteral("1+2=3");
     if (kind == FileKind::Recovery) {
-        return {RECOVERY_FILE_NAME, recovery_file_bytes(old_text), &recovery_file_bytes, &write_recovery_file,
+        return {RECOVERY_FILE_NAME, recovery_file_bytes(old_text),
+                [](const QString& text) { return recovery_file_bytes(text); },
+                [](const QString& path, const QString& text) { return write_recovery_file(path, text); },
                 [](const QString& path) { return parse_recovery_file(read_bytes(path)); }};
     }
     const AppOptions options = new_options();

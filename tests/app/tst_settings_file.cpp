@@ -56,8 +56,8 @@ QString status_name(LoadStatus status)
         return QStringLiteral("NoSettings");
     case LoadStatus::Loaded:
         return QStringLiteral("Loaded");
-    case LoadStatus::Failed:
-        return QStringLiteral("Failed");
+    case LoadStatus::Flawed:
+        return QStringLiteral("Flawed");
     }
     return QStringLiteral("?");
 }
@@ -123,6 +123,7 @@ private slots:
     void save_gives_exact_bytes();
     void save_then_load_round_trips_data();
     void save_then_load_round_trips();
+    void text_at_the_size_limit_reads_back_and_beyond_it_is_refused();
     void failed_save_keeps_old_file_data();
     void failed_save_keeps_old_file();
 };
@@ -133,32 +134,35 @@ void TestSettingsFile::load_data()
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("text");
-    // A part of the failure's description: the line or the key at fault.
+    // A part of the fault's description: the line or the key at fault.
     QTest::addColumn<QString>("error_part");
+    // The file holds a text that cannot be read back.
+    QTest::addColumn<bool>("text_unreadable");
 
-    const QString failed = QStringLiteral("Failed");
+    const QString flawed = QStringLiteral("Flawed");
     const QString loaded = QStringLiteral("Loaded");
     const QString no_settings = QStringLiteral("NoSettings");
 
     QTest::newRow("empty file keeps the constructor defaults")
-        << QByteArray() << DEFAULTS << no_settings << QString() << QString();
+        << QByteArray() << DEFAULTS << no_settings << QString() << QString() << false;
     QTest::newRow("section name is compared with its case")
-        << QByteArray("[settings]\nfont_size = 14\n") << DEFAULTS << no_settings << QString() << QString();
+        << QByteArray("[settings]\nfont_size = 14\n") << DEFAULTS << no_settings << QString() << QString() << false;
     QTest::newRow("only other sections") << QByteArray("[Other]\nfont_size = 14\n") << DEFAULTS << no_settings
-                                         << QString() << QString();
+                                         << QString() << QString() << false;
     QTest::newRow("header without keys gives every fallback")
-        << QByteArray("[Settings]\n") << FALLBACKS << loaded << QString() << QString();
-    QTest::newRow("font_size abc stops after font_family fell back")
-        << QByteArray("[Settings]\nfont_size = abc\n") << QStringLiteral("Consolas|20|blue|red|green|1|1|1|-1|round|1")
-        << failed << QString() << QStringLiteral("font_size");
+        << QByteArray("[Settings]\n") << FALLBACKS << loaded << QString() << QString() << false;
+    QTest::newRow("font_size abc costs font_size only")
+        << QByteArray("[Settings]\nfont_size = abc\nround_mode = floor\nlast_content = MSsyPTM=\n")
+        << QStringLiteral("Consolas|20|black|red|blue|0|0|0|-1|floor|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("font_size") << false;
     QTest::newRow("text_color stands in for a missing digit_color")
         << QByteArray("[Settings]\ntext_color = purple\n")
-        << QStringLiteral("Consolas|12|purple|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+        << QStringLiteral("Consolas|12|purple|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
     QTest::newRow("empty text_color gives black")
-        << QByteArray("[Settings]\ntext_color =\n") << FALLBACKS << loaded << QString() << QString();
+        << QByteArray("[Settings]\ntext_color =\n") << FALLBACKS << loaded << QString() << QString() << false;
     QTest::newRow("empty digit_color wins over text_color")
         << QByteArray("[Settings]\ndigit_color =\ntext_color = purple\n")
-        << QStringLiteral("Consolas|12||red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+        << QStringLiteral("Consolas|12||red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
     QTest::newRow("any key case, colon, comments, inline # and ; kept")
         << QByteArray("# written by hand\n"
                       "; second comment\n"
@@ -171,95 +175,120 @@ void TestSettingsFile::load_data()
                       "digit_color = #112233\n"
                       "operator_color = a=b:c\n")
         << QStringLiteral("Noto Sans|14|#112233|a=b:c|blue|0|0|0|-1|floor ; not a comment|1") << loaded << QString()
-        << QString();
+        << QString() << false;
     QTest::newRow("other sections are ignored")
         << QByteArray("[Other]\nfont_size = 99\n[Settings]\nfont_size = 14\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
-    QTest::newRow("same key twice in any case fails before any option")
-        << QByteArray("[Settings]\nfont_size = 14\nFONT_SIZE = 15\n") << DEFAULTS << failed << QString()
-        << QStringLiteral("line 3");
-    QTest::newRow("same key twice in another section fails")
-        << QByteArray("[Other]\na = 1\nA: 2\n[Settings]\nfont_size = 14\n") << DEFAULTS << failed << QString()
-        << QStringLiteral("line 3");
-    QTest::newRow("same section twice fails") << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\n")
-                                              << DEFAULTS << failed << QString() << QStringLiteral("line 4");
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+    QTest::newRow("same key twice in any case costs that option only")
+        << QByteArray("[Settings]\nfont_size = 14\nFONT_SIZE = 15\ntopmost = on\nlast_content = MSsyPTM=\n")
+        << QStringLiteral("Consolas|20|black|red|blue|0|0|1|-1|round|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("line 3") << false;
+    QTest::newRow("same key twice in another section costs nothing")
+        << QByteArray("[Other]\na = 1\nA: 2\n[Settings]\nfont_size = 14\n")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+    QTest::newRow("same section twice reads on and says so")
+        << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\ntopmost = 1\n")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|1|-1|round|1") << flawed << QString()
+        << QStringLiteral("line 4") << false;
     QTest::newRow("yes, ON, 0 and False are booleans")
         << QByteArray("[Settings]\nuse_thousands_separator = yes\nrestrict_input = ON\ntopmost = 0\n"
                       "auto_copy_result = False\n")
-        << QStringLiteral("Consolas|12|black|red|blue|1|1|0|-1|round|0") << loaded << QString() << QString();
-    QTest::newRow("enabled is no boolean; earlier keys stay read")
-        << QByteArray("[Settings]\nuse_thousands_separator = on\ntopmost = enabled\n")
-        << QStringLiteral("Consolas|12|black|red|blue|1|0|1|-1|round|1") << failed << QString()
-        << QStringLiteral("topmost");
-    QTest::newRow("empty boolean fails") << QByteArray("[Settings]\nauto_copy_result =\n") << FALLBACKS << failed
-                                         << QString() << QStringLiteral("auto_copy_result");
+        << QStringLiteral("Consolas|12|black|red|blue|1|1|0|-1|round|0") << loaded << QString() << QString() << false;
+    QTest::newRow("enabled is no boolean; the other keys are read")
+        << QByteArray("[Settings]\nuse_thousands_separator = on\ntopmost = enabled\ndecimal_places = 2\n")
+        << QStringLiteral("Consolas|12|black|red|blue|1|0|1|2|round|1") << flawed << QString()
+        << QStringLiteral("topmost") << false;
+    QTest::newRow("empty boolean is a fault") << QByteArray("[Settings]\nauto_copy_result =\n") << FALLBACKS << flawed
+                                              << QString() << QStringLiteral("auto_copy_result") << false;
     QTest::newRow("whole numbers take a sign and leading zeros")
         << QByteArray("[Settings]\nfont_size = +16\ndecimal_places = 03\n")
-        << QStringLiteral("Consolas|16|black|red|blue|0|0|0|3|round|1") << loaded << QString() << QString();
+        << QStringLiteral("Consolas|16|black|red|blue|0|0|0|3|round|1") << loaded << QString() << QString() << false;
     QTest::newRow("whole numbers reach the int limits")
         << QByteArray("[Settings]\nfont_size = 2147483647\ndecimal_places = -2147483648\n")
         << QStringLiteral("Consolas|2147483647|black|red|blue|0|0|0|-2147483648|round|1") << loaded << QString()
-        << QString();
-    QTest::newRow("whole number beyond int fails") << QByteArray("[Settings]\nfont_size = 2147483648\n")
-                                                   << QStringLiteral("Consolas|20|blue|red|green|1|1|1|-1|round|1")
-                                                   << failed << QString() << QStringLiteral("font_size");
-    QTest::newRow("decimal point in a whole number fails")
-        << QByteArray("[Settings]\ndecimal_places = 2.0\n") << FALLBACKS << failed << QString()
-        << QStringLiteral("decimal_places");
+        << QString() << false;
+    QTest::newRow("whole number beyond int is a fault")
+        << QByteArray("[Settings]\nfont_size = 2147483648\n")
+        << QStringLiteral("Consolas|20|black|red|blue|0|0|0|-1|round|1") << flawed << QString()
+        << QStringLiteral("font_size") << false;
+    QTest::newRow("decimal point in a whole number is a fault")
+        << QByteArray("[Settings]\ndecimal_places = 2.0\n") << FALLBACKS << flawed << QString()
+        << QStringLiteral("decimal_places") << false;
     QTest::newRow("deeper indented line continues the value")
         << QByteArray("[Settings]\nfont_family = Noto\n    Sans\n\n\tCJK\nfont_size = 14\n")
-        << QStringLiteral("Noto\nSans\nCJK|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+        << QStringLiteral("Noto\nSans\nCJK|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString()
+        << false;
     QTest::newRow("line at the key's indent is no continuation")
-        << QByteArray("[Settings]\n  font_family = Noto\n  Sans\n") << DEFAULTS << failed << QString()
-        << QStringLiteral("line 3");
-    QTest::newRow("stray line in a section fails") << QByteArray("[Settings]\nfont_size = 14\njunk\n") << DEFAULTS
-                                                   << failed << QString() << QStringLiteral("line 3");
-    QTest::newRow("key without a name fails")
-        << QByteArray("[Settings]\n= 14\n") << DEFAULTS << failed << QString() << QStringLiteral("line 2");
-    QTest::newRow("line before the first header fails")
-        << QByteArray("font_size = 14\n[Settings]\n") << DEFAULTS << failed << QString() << QStringLiteral("line 1");
-    QTest::newRow("bytes invalid in the system encoding fail")
-        << QByteArray("[Settings]\nfont_size = 14\nfont_family = Caf\xe9\n") << DEFAULTS << failed << QString()
-        << QStringLiteral("line 3");
+        << QByteArray("[Settings]\n  font_family = Noto\n  Sans\n")
+        << QStringLiteral("Noto|12|black|red|blue|0|0|0|-1|round|1") << flawed << QString() << QStringLiteral("line 3")
+        << false;
+    QTest::newRow("stray line in a section costs that line")
+        << QByteArray("[Settings]\nfont_size = 14\njunk\n") << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1")
+        << flawed << QString() << QStringLiteral("line 3") << false;
+    QTest::newRow("key without a name costs that line")
+        << QByteArray("[Settings]\n= 14\n") << FALLBACKS << flawed << QString() << QStringLiteral("line 2") << false;
+    QTest::newRow("line before the first header costs that line")
+        << QByteArray("font_size = 14\n[Settings]\n") << FALLBACKS << flawed << QString() << QStringLiteral("line 1")
+        << false;
+    QTest::newRow("bytes invalid in the system encoding cost their key")
+        << QByteArray("[Settings]\nfont_size = 14\nfont_family = Caf\xe9\nlast_content = MSsyPTM=\n")
+        << QStringLiteral("Arial|14|black|red|blue|0|0|0|-1|round|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("line 3") << false;
+    QTest::newRow("a Latin-1 byte in a comment costs nothing")
+        << QByteArray("# caf\xe9\n[Settings]\nfont_size = 14\n; na\xefve\nlast_content = MSsyPTM=\n")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QStringLiteral("1+2=3")
+        << QString() << false;
     QTest::newRow("CR LF line ends") << QByteArray("[Settings]\r\nfont_size = 14\r\n\r\n")
                                      << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded
-                                     << QString() << QString();
+                                     << QString() << QString() << false;
     QTest::newRow("UTF-8 byte order mark is skipped")
         << QByteArray("\xef\xbb\xbf[Settings]\nfont_size = 14\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString();
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
     QTest::newRow("percent signs are literal")
         << QByteArray("[Settings]\nfont_family = 100%% %(font_size)s %\nfont_size = 14\n")
         << QStringLiteral("100%% %(font_size)s %|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString()
-        << QString();
+        << QString() << false;
     QTest::newRow("last_content restores its text") << QByteArray("[Settings]\nlast_content = MSsyPTM=\n") << FALLBACKS
-                                                    << loaded << QStringLiteral("1+2=3") << QString();
+                                                    << loaded << QStringLiteral("1+2=3") << QString() << false;
     QTest::newRow("base64 skips spaces and continuation breaks")
         << QByteArray("[Settings]\nlast_content = MSs yP\n  TM=\n") << FALLBACKS << loaded << QStringLiteral("1+2=3")
-        << QString();
+        << QString() << false;
     QTest::newRow("base64 ends at its padding") << QByteArray("[Settings]\nlast_content = MSsyPTM=QUJD\n") << FALLBACKS
-                                                << loaded << QStringLiteral("1+2=3") << QString();
+                                                << loaded << QStringLiteral("1+2=3") << QString() << false;
     QTest::newRow("encoded byte order mark stays in the text")
         << QByteArray("[Settings]\nlast_content = 77u/YQ==\n") << FALLBACKS << loaded
-        << (QChar(0xfeff) + QStringLiteral("a")) << QString();
+        << (QChar(0xfeff) + QStringLiteral("a")) << QString() << false;
     QTest::newRow("empty last_content restores nothing")
-        << QByteArray("[Settings]\nlast_content =\n") << FALLBACKS << loaded << QString() << QString();
+        << QByteArray("[Settings]\nlast_content =\n") << FALLBACKS << loaded << QString() << QString() << false;
     const QString read_options = QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1");
-    QTest::newRow("missing padding drops the text silently")
-        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM\n") << read_options << loaded << QString()
-        << QString();
-    QTest::newRow("one character too many drops the text silently")
-        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyP\n") << read_options << loaded << QString()
-        << QString();
-    QTest::newRow("non-ASCII in base64 drops the text silently")
-        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM=\xc3\xa9\n") << read_options << loaded
-        << QString() << QString();
-    QTest::newRow("bytes that are not UTF-8 drop the text silently")
-        << QByteArray("[Settings]\nfont_size = 14\nlast_content = //4=\n") << read_options << loaded << QString()
-        << QString();
-    QTest::newRow("failed read restores no text")
+    QTest::newRow("missing padding: the text cannot be read")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM\n") << read_options << flawed << QString()
+        << QStringLiteral("last_content") << true;
+    QTest::newRow("one character too many: the text cannot be read")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyP\n") << read_options << flawed << QString()
+        << QStringLiteral("last_content") << true;
+    QTest::newRow("non-ASCII in base64: the text cannot be read")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM=\xc3\xa9\n") << read_options << flawed
+        << QString() << QStringLiteral("last_content") << true;
+    QTest::newRow("bytes that are not UTF-8: the text cannot be read")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = //4=\n") << read_options << flawed << QString()
+        << QStringLiteral("last_content") << true;
+    QTest::newRow("a text given twice cannot be read")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM=\nlast_content = Mg==\n") << read_options
+        << flawed << QString() << QStringLiteral("line 4") << true;
+    QTest::newRow("a text on a line that is not valid text cannot be read")
+        << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsy\xe9PTM=\n") << read_options << flawed
+        << QString() << QStringLiteral("line 3") << true;
+    QTest::newRow("a bad option after the text keeps the text")
         << QByteArray("[Settings]\nlast_content = MSsyPTM=\ntopmost = maybe\n")
-        << QStringLiteral("Consolas|12|black|red|blue|0|0|1|-1|round|1") << failed << QString()
-        << QStringLiteral("topmost");
+        << QStringLiteral("Consolas|12|black|red|blue|0|0|1|-1|round|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("topmost") << false;
+    QTest::newRow("when the text was saved is read")
+        << QByteArray("[Settings]\ntext_saved_at = 2026-12-17T11:22:33.456Z\n") << FALLBACKS << loaded << QString()
+        << QString() << false;
+    QTest::newRow("a time that is no time is a fault")
+        << QByteArray("[Settings]\ntext_saved_at = yesterday\n") << FALLBACKS << flawed << QString()
+        << QStringLiteral("text_saved_at") << false;
 }
 
 void TestSettingsFile::load()
@@ -269,12 +298,14 @@ void TestSettingsFile::load()
     QFETCH(QString, status);
     QFETCH(QString, text);
     QFETCH(QString, error_part);
+    QFETCH(bool, text_unreadable);
 
     AppOptions parsed;
     const LoadOutcome outcome = parse_settings(file, parsed);
     QCOMPARE(status_name(outcome.status), status);
     QCOMPARE(describe(parsed), options);
     QCOMPARE(outcome.last_content, text);
+    QCOMPARE(outcome.text_unreadable, text_unreadable);
     if (error_part.isEmpty())
         QCOMPARE(outcome.error, QString());
     else
@@ -291,6 +322,7 @@ void TestSettingsFile::load()
     QCOMPARE(describe(read), options);
     QCOMPARE(from_file.last_content, text);
     QCOMPARE(from_file.error, outcome.error);
+    QCOMPARE(from_file.text_unreadable, text_unreadable);
 }
 
 void TestSettingsFile::missing_or_unopenable_file_is_silent()
@@ -326,11 +358,15 @@ void TestSettingsFile::huge_or_random_file_fails_without_crash_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("error_part");
-    const QString failed = QStringLiteral("Failed");
-    QTest::newRow("50 MB of random bytes") << QStringLiteral("random") << failed << QStringLiteral("system encoding");
-    QTest::newRow("50 MB of zero bytes on one line") << QStringLiteral("zeros") << failed << QStringLiteral("line 1");
-    QTest::newRow("50 MB of line ends") << QStringLiteral("newlines") << QStringLiteral("NoSettings") << QString();
-    QTest::newRow("over the size cap") << QStringLiteral("oversized") << failed << QStringLiteral("larger than");
+    QTest::addColumn<bool>("text_unreadable");
+    const QString flawed = QStringLiteral("Flawed");
+    QTest::newRow("50 MB of random bytes") << QStringLiteral("random") << flawed << QStringLiteral("line 1") << false;
+    QTest::newRow("50 MB of zero bytes on one line") << QStringLiteral("zeros") << flawed << QStringLiteral("line 1")
+                                                      << false;
+    QTest::newRow("50 MB of line ends") << QStringLiteral("newlines") << QStringLiteral("NoSettings") << QString()
+                                        << false;
+    QTest::newRow("over the size cap") << QStringLiteral("oversized") << flawed << QStringLiteral("larger than")
+                                       << true;
 }
 
 void TestSettingsFile::huge_or_random_file_fails_without_crash()
@@ -338,6 +374,7 @@ void TestSettingsFile::huge_or_random_file_fails_without_crash()
     QFETCH(QString, kind);
     QFETCH(QString, status);
     QFETCH(QString, error_part);
+    QFETCH(bool, text_unreadable);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -363,6 +400,7 @@ void TestSettingsFile::huge_or_random_file_fails_without_crash()
     QCOMPARE(status_name(outcome.status), status);
     QVERIFY2(outcome.error.contains(error_part), qPrintable(outcome.error));
     QVERIFY2(outcome.error.size() < 200, "the description must stay short enough for a message box");
+    QCOMPARE(outcome.text_unreadable, text_unreadable);
     QCOMPARE(describe(options), DEFAULTS);
 }
 
@@ -479,6 +517,29 @@ void TestSettingsFile::save_then_load_round_trips()
     QCOMPARE(status_name(outcome.status), QStringLiteral("Loaded"));
     QCOMPARE(describe(read), describe(written));
     QCOMPARE(outcome.last_content, restored);
+}
+
+// One limit both ways: a file written at the limit is read back whole, and a
+// text that would pass it is refused with its reason, the old file kept.
+void TestSettingsFile::text_at_the_size_limit_reads_back_and_beyond_it_is_refused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("calculator_settings.ini"));
+    const QString fits(48 * 1024 * 1024 - 2048, u'7');
+    const std::optional<QString> written = write_settings_file(path, AppOptions(), fits);
+    QVERIFY2(!written, qPrintable(written.value_or(QString())));
+    QVERIFY(QFileInfo(path).size() > 64LL * 1024 * 1024 - 4096);
+    AppOptions read;
+    const LoadOutcome outcome = read_settings_file(path, read);
+    QCOMPARE(status_name(outcome.status), QStringLiteral("Loaded"));
+    QCOMPARE(outcome.last_content.size(), fits.size());
+
+    QVERIFY(write_bytes(path, settings_file_bytes(AppOptions(), QStringLiteral("old text"))));
+    const std::optional<QString> refused = write_settings_file(path, AppOptions(), QString(48 * 1024 * 1024 + 3, u'7'));
+    QVERIFY(refused);
+    QVERIFY2(refused->contains(QStringLiteral("too large")), qPrintable(*refused));
+    QCOMPARE(read_settings_file(path, read).last_content, QStringLiteral("old text"));
 }
 
 void TestSettingsFile::failed_save_keeps_old_file_data()

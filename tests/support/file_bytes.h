@@ -22,4 +22,14 @@ inline bool write_bytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A settings file as written, without the line that says when its text was
+// saved, which differs from run to run.
+inline QByteArray without_saved_at(QByteArray bytes)
+{
+    const qsizetype start = bytes.indexOf("\ntext_saved_at = ");
+    if (start >= 0)
+        bytes.remove(start + 1, bytes.indexOf('\n', start + 1) - start);
+    return bytes;
+}
+
 }  // namespace quillix::testing
