@@ -501,24 +501,27 @@ void BM_Startup_BareWindow(benchmark::State& state)
     time_startup<BareWindow>(state);
 }
 
-// The same pastes into a default editor: what Qt's own insertion and layout
-// of the text cost, beside paste_ms above.
+// The same pastes into an editor configured like the calculator's text area:
+// what Qt's own insertion and layout of the text cost, beside paste_ms above.
+// (A default editor wraps at word boundaries and spent over a minute laying
+// out the megabyte line, which measured nothing of the calculator.)
 void paste_into_bare_window(benchmark::State& state, const QString& sheet)
 {
-    BareWindow window{QString()};
-    window.window()->show();
-    if (!QTest::qWaitForWindowExposed(window.window())) {
+    QWidget root;
+    QPlainTextEdit* editor = configured_bare_editor(root);
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
         return;
     }
-    window.editor->setFocus();
-    PaintWatcher watcher(window.viewport());
+    editor->setFocus();
+    PaintWatcher watcher(editor->viewport());
     for (auto _ : state) {
         state.PauseTiming();
-        window.editor->clear();
+        editor->clear();
         QGuiApplication::clipboard()->setText(sheet);
         state.ResumeTiming();
-        QTest::keyClick(window.editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         watcher.wait_for_paint();
     }
 }
