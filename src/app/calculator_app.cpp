@@ -22,7 +22,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QColorDialog>
-#include <QDir>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -46,7 +45,6 @@ const QString WINDOW_TITLE = QStringLiteral("Quillix（一款专为财务牛马�
 constexpr int WINDOW_WIDTH = 600;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr int FRAME_MARGIN = 5;
-const QString SETTINGS_FILE_NAME = QStringLiteral("calculator_settings.ini");
 // Beside the settings file, named after it.
 const QString RECOVERY_SUFFIX = QStringLiteral(".recovery");
 // The restored text waits for the event loop, as the text area is built
@@ -86,8 +84,7 @@ AppServices AppServices::platform()
 }
 
 CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* parent)
-    : QObject(parent), CONFIG_FILE(QDir(QDir::homePath()).filePath(SETTINGS_FILE_NAME)), root(root),
-      services_(std::move(services))
+    : QObject(parent), CONFIG_FILE(settings_file_path()), root(root), services_(std::move(services))
 {
     root->setWindowTitle(WINDOW_TITLE);
     root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);

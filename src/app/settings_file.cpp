@@ -5,6 +5,7 @@
 #include "app/ini_text.h"
 #include "app/stored_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -22,6 +23,7 @@ namespace quillix {
 
 namespace {
 
+const QString FILE_NAME = QStringLiteral("calculator_settings.ini");
 const QString SECTION = QStringLiteral("Settings");
 const QString LAST_CONTENT = QStringLiteral("last_content");
 // When the text was saved, so that the newer of this file's text and the
@@ -324,6 +326,11 @@ std::optional<QString> write_settings_file(const QString& path, const AppOptions
     if (auto fault = encode_settings(options, text, saved_at, bytes))
         return fault;
     return write_file_atomically(path, bytes);
+}
+
+QString settings_file_path()
+{
+    return QDir(QDir::homePath()).filePath(FILE_NAME);
 }
 
 QString load_warning_title()

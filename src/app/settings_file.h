@@ -16,6 +16,10 @@
 
 namespace quillix {
 
+// "calculator_settings.ini" in the user's home folder: the one file whose
+// options and text a window edits.
+[[nodiscard]] QString settings_file_path();
+
 enum class LoadStatus {
     NoFile,  // nothing at the path: the options keep their defaults
     NoSettings,  // no "Settings" section, or the file cannot be opened: silent
