@@ -1,18 +1,50 @@
 #include "app/application_main.h"
 
 #include "app/calculator_app.h"
+#include "app/settings_file.h"
+#include "app/single_instance.h"
 #include "app/termination_signals.h"
 #include "ui/toolkit_translations.h"
 #include "ui/window_icon.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QWidget>
 
 namespace quillix {
 
+namespace {
+
+// The window as a later start sees it: none yet while this one builds it
+// (it is about to show, so the request is served), and gone for good once
+// it has closed (this run is ending, so the later start takes over).
+struct ShownWindow {
+    bool shown = false;
+    QPointer<QWidget> window;
+};
+
+bool serve_show_request(const ShownWindow& front)
+{
+    if (!front.shown)
+        return true;
+    if (!front.window || !front.window->isVisible())
+        return false;
+    bring_to_front(*front.window);
+    return true;
+}
+
+}  // namespace
+
 int run_quillix(QApplication& application, const std::function<void(CalculatorApp&)>& started)
 {
+    ShownWindow front;
+    SingleInstance instance(settings_file_path(), [&front] { return serve_show_request(front); });
+    // Another window edits this settings file: it has been asked to come to
+    // the front, and a second editor of the file would overwrite its text.
+    if (instance.start() == SingleInstance::Role::Second)
+        return 0;
+
     install_toolkit_translations(application, QLocale());
     // Lets the desktop tie the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(APP_ID);
@@ -21,6 +53,8 @@ int run_quillix(QApplication& application, const std::function<void(CalculatorAp
     // A signal closes the window as its close button does: settings saved.
     TerminationSignals termination([&window] { window.close(); });
     window.show();
+    front.window = &window;
+    front.shown = true;
     if (started)
         started(calculator);
     return QApplication::exec();

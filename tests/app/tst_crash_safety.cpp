@@ -1,7 +1,8 @@
 // The whole program in a child process, ended the hard way: killed once
 // typing has paused, or sent the signals a session end, `kill` or Ctrl+C
-// send. The test binary is its own child: run with "--child <text>" it runs
-// Quillix as main() does and types the text once the window is shown.
+// send; and started a second time while it runs. The test binary is its own
+// child: run with "--child <text>" it runs Quillix as main() does and types
+// the text once the window is shown.
 
 #include "file_bytes.h"
 #include "app/application_main.h"
@@ -103,6 +104,9 @@ std::unique_ptr<QProcess> start_quillix(const QString& home, const QString& text
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
+    // The socket that finds a running Quillix goes there too, so that a
+    // killed child leaves none behind.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(environment);
     process->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CHILD_FLAG), text});
@@ -146,6 +150,7 @@ private slots:
     void recolouring_does_not_hold_up_the_recovery_write();
     void signal_before_the_text_is_back_keeps_it();
     void renames_and_removals_reach_the_folder();
+    void second_start_leaves_the_running_window_alone();
 };
 
 void TstCrashSafety::cleanup()
@@ -317,6 +322,29 @@ void TstCrashSafety::renames_and_removals_reach_the_folder()
     }
     QVERIFY2(changes >= 5, "four files put into place and one removal");
     QVERIFY(!unsynced);
+}
+
+void TstCrashSafety::second_start_leaves_the_running_window_alone()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const std::unique_ptr<QProcess> first = start_quillix(home.path(), TYPED_TEXT);
+    QVERIFY2(wait_until_typed(*first), error_output(*first).constData());
+
+    const std::unique_ptr<QProcess> second = start_quillix(home.path(), QStringLiteral("7+8"));
+    QVERIFY2(second->waitForFinished(TIMEOUT_MS), error_output(*second).constData());
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    // It built no window to type in, and wrote no file.
+    QVERIFY(!second->readAllStandardOutput().contains(TYPED));
+    QVERIFY(!QFile::exists(home.filePath(SETTINGS_NAME)));
+
+    // The first one runs on, and its close saves its own text.
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(::kill(pid_t(first->processId()), SIGTERM), 0);
+    QVERIFY2(first->waitForFinished(TIMEOUT_MS), error_output(*first).constData());
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(quillix::testing::without_saved_at(read_bytes(home.filePath(SETTINGS_NAME))), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
 }
 
 int main(int argc, char** argv)
