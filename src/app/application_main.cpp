@@ -34,6 +34,21 @@ bool serve_show_request(const ShownWindow& front)
     return true;
 }
 
+// A signal ends the run as the close button does. A modal box holds an event
+// loop of its own, and while the save-failed box waits the window is still
+// closing and ignores a close: the run then ends without its settings, the
+// text kept in the recovery file for the next start.
+void end_on_signal(QWidget& window, CalculatorApp& calculator)
+{
+    if (!QApplication::activeModalWidget()) {
+        window.close();
+        return;
+    }
+    calculator.keep_text_for_next_start();
+    // Leaves the box's event loop and the window's alike.
+    QCoreApplication::exit(0);
+}
+
 }  // namespace
 
 int run_quillix(QApplication& application, const std::function<void(CalculatorApp&)>& started)
@@ -50,8 +65,7 @@ int run_quillix(QApplication& application, const std::function<void(CalculatorAp
     QGuiApplication::setDesktopFileName(APP_ID);
     QWidget window;
     CalculatorApp calculator(&window);
-    // A signal closes the window as its close button does: settings saved.
-    TerminationSignals termination([&window] { window.close(); });
+    TerminationSignals termination([&window, &calculator] { end_on_signal(window, calculator); });
     window.show();
     front.window = &window;
     front.shown = true;

@@ -295,6 +295,14 @@ void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& t
         services_.show_message(root, MessageBoxRequest{kind, title, text});
 }
 
+// Without a write pending the recovery file holds the text; or there is
+// none, and the settings file does.
+void CalculatorApp::keep_text_for_next_start()
+{
+    if (recovery_->has_pending_write())
+        recovery_->write_now();
+}
+
 void CalculatorApp::clear_all()
 {
     _clear_text();

@@ -100,6 +100,9 @@ public:
 
     void load_settings();
     void save_settings();
+    // For a run that must end before its settings are saved: the recovery
+    // file then holds the text, and the next start brings it back.
+    void keep_text_for_next_start();
 
     // Menu commands.
     void clear_all();

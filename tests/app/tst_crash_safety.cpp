@@ -1,8 +1,9 @@
 // The whole program in a child process, ended the hard way: killed once
 // typing has paused, or sent the signals a session end, `kill` or Ctrl+C
-// send; and started a second time while it runs. The test binary is its own
-// child: run with "--child <text>" it runs Quillix as main() does and types
-// the text once the window is shown.
+// send, also while a modal box waits for the user; and started a second
+// time while it runs. The test binary is its own child: run with
+// "--child <text> [color]" it runs Quillix as main() does, types the text
+// once the window is shown and then opens the colour chooser if asked.
 
 #include "file_bytes.h"
 #include "app/application_main.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -42,8 +44,13 @@ using quillix::testing::write_bytes;
 constexpr char CHILD_FLAG[] = "--child";
 constexpr char ENDED_AT_ONCE_FLAG[] = "--child-ended-at-once";
 constexpr char FILE_WRITES_FLAG[] = "--file-writes";
-// The child's line on stdout once the text is typed.
+// The child's lines on stdout once the text is typed, and once a modal
+// window has opened.
 constexpr char TYPED[] = "typed";
+constexpr char MODAL[] = "modal";
+// The child's action that opens the colour chooser, which waits in an event
+// loop of its own.
+constexpr char OPEN_COLOR_CHOOSER[] = "color";
 
 // Typed as keys; the pass writes the result behind it.
 const QString TYPED_TEXT = QStringLiteral("12*3");
@@ -56,14 +63,31 @@ const QString RECOVERY_NAME = SETTINGS_NAME + QStringLiteral(".recovery");
 // machine; only a failing test waits this long.
 constexpr int TIMEOUT_MS = 10'000;
 
+void print_line(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
 int run_child(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const QString text = QCoreApplication::arguments().value(2);
-    return run_quillix(application, [&text](CalculatorApp& calculator) {
+    const bool open_color_chooser = QCoreApplication::arguments().value(3) == QLatin1String(OPEN_COLOR_CHOOSER);
+    QTimer modal_watch;
+    QObject::connect(&modal_watch, &QTimer::timeout, [&modal_watch] {
+        if (QApplication::activeModalWidget()) {
+            print_line(MODAL);
+            modal_watch.stop();
+        }
+    });
+    modal_watch.start(10);
+    return run_quillix(application, [&text, open_color_chooser](CalculatorApp& calculator) {
         QTest::keyClicks(calculator.text_area, text);
-        std::printf("%s\n", TYPED);
-        std::fflush(stdout);
+        print_line(TYPED);
+        // From the event loop, as the menu opens it.
+        if (open_color_chooser)
+            QTimer::singleShot(0, &calculator, &CalculatorApp::change_digit_color);
     });
 }
 
@@ -98,8 +122,9 @@ QString recovery_text(const QString& home)
     return parse_recovery_file(read_bytes(QDir(home).filePath(RECOVERY_NAME))).value_or(QString());
 }
 
-// Quillix run with `home` as its home folder, typing `text`.
-std::unique_ptr<QProcess> start_quillix(const QString& home, const QString& text)
+// Quillix run with `home` as its home folder, typing `text`, then doing
+// `action` if any.
+std::unique_ptr<QProcess> start_quillix(const QString& home, const QString& text, const QString& action = {})
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -109,26 +134,32 @@ std::unique_ptr<QProcess> start_quillix(const QString& home, const QString& text
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(environment);
-    process->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CHILD_FLAG), text});
+    QStringList arguments{QString::fromLatin1(CHILD_FLAG), text};
+    if (!action.isEmpty())
+        arguments.append(action);
+    process->start(QCoreApplication::applicationFilePath(), arguments);
     return process;
 }
 
-// Reads the child's stdout until it reports the text typed; false when it
-// ends or stays silent instead.
-bool wait_until_typed(QProcess& process)
+// Reads the child's stdout up to `line`; false when it ends or stays silent
+// instead. Lines after it stay unread, for the next wait.
+bool wait_for_line(QProcess& process, const char* line)
 {
     const QDeadlineTimer deadline(TIMEOUT_MS);
-    QByteArray output;
-    while (!deadline.hasExpired()) {
-        if (process.canReadLine() || process.waitForReadyRead(int(deadline.remainingTime()))) {
-            output += process.readAll();
-            if (output.split('\n').contains(TYPED))
+    for (;;) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == line)
                 return true;
-        } else if (process.state() == QProcess::NotRunning) {
-            return false;
         }
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(int(deadline.remainingTime()));
     }
-    return false;
+}
+
+bool wait_until_typed(QProcess& process)
+{
+    return wait_for_line(process, TYPED);
 }
 
 QByteArray error_output(QProcess& process)
@@ -150,6 +181,8 @@ private slots:
     void recolouring_does_not_hold_up_the_recovery_write();
     void signal_before_the_text_is_back_keeps_it();
     void renames_and_removals_reach_the_folder();
+    void signal_while_a_box_is_open_ends_and_keeps_the_text_data();
+    void signal_while_a_box_is_open_ends_and_keeps_the_text();
     void second_start_leaves_the_running_window_alone();
 };
 
@@ -322,6 +355,45 @@ void TstCrashSafety::renames_and_removals_reach_the_folder()
     }
     QVERIFY2(changes >= 5, "four files put into place and one removal");
     QVERIFY(!unsynced);
+void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text_data()
+{
+    QTest::addColumn<int>("signal_number");
+    // True: the settings file is a folder, so that the close the first
+    // SIGTERM asks for fails to save and shows the error box. False: the
+    // colour chooser is open.
+    QTest::addColumn<bool>("save_fails");
+
+    QTest::newRow("SIGTERM into the save-failed box") << int(SIGTERM) << true;
+    QTest::newRow("SIGHUP into the save-failed box") << int(SIGHUP) << true;
+    QTest::newRow("SIGINT into the save-failed box") << int(SIGINT) << true;
+    QTest::newRow("SIGTERM into the colour chooser") << int(SIGTERM) << false;
+}
+
+void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text()
+{
+    QFETCH(int, signal_number);
+    QFETCH(bool, save_fails);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    // A folder cannot be replaced by a file, not even by root.
+    if (save_fails)
+        QVERIFY(QDir(home.path()).mkdir(SETTINGS_NAME));
+    const std::unique_ptr<QProcess> child =
+        start_quillix(home.path(), TYPED_TEXT, save_fails ? QString() : QString::fromLatin1(OPEN_COLOR_CHOOSER));
+    QVERIFY2(wait_until_typed(*child), error_output(*child).constData());
+    if (save_fails)
+        QCOMPARE(::kill(pid_t(child->processId()), SIGTERM), 0);
+    QVERIFY2(wait_for_line(*child, MODAL), error_output(*child).constData());
+
+    // The box waits for a user who is gone: the signal must end the run.
+    QCOMPARE(::kill(pid_t(child->processId()), signal_number), 0);
+    QVERIFY2(child->waitForFinished(TIMEOUT_MS), error_output(*child).constData());
+    QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child->exitCode(), 0);
+    // The settings were not saved; the next start brings the text back from
+    // the recovery file.
+    QCOMPARE(recovery_text(home.path()), CALCULATED_TEXT);
 }
 
 void TstCrashSafety::second_start_leaves_the_running_window_alone()
@@ -349,7 +421,7 @@ void TstCrashSafety::second_start_leaves_the_running_window_alone()
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], CHILD_FLAG) == 0)
+    if (argc >= 3 && std::strcmp(argv[1], CHILD_FLAG) == 0)
         return run_child(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], ENDED_AT_ONCE_FLAG) == 0)
         return run_child_ended_at_once(argc, argv);
