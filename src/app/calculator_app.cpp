@@ -295,12 +295,12 @@ void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& t
         services_.show_message(root, MessageBoxRequest{kind, title, text});
 }
 
-// Without a write pending the recovery file holds the text; or there is
-// none, and the settings file does.
+// The recovery file then holds the text, written now if a change still
+// waits for it.
 void CalculatorApp::keep_text_for_next_start()
 {
-    if (recovery_->has_pending_write())
-        recovery_->write_now();
+    _restore_pending_text();
+    recovery_->flush();
 }
 
 void CalculatorApp::clear_all()

@@ -355,6 +355,8 @@ void TstCrashSafety::renames_and_removals_reach_the_folder()
     }
     QVERIFY2(changes >= 5, "four files put into place and one removal");
     QVERIFY(!unsynced);
+}
+
 void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text_data()
 {
     QTest::addColumn<int>("signal_number");
