@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 // All conversions between doubles and decimal text go through <charconv>:
 // it is correctly rounded (ties to even) and, unlike printf and strtod,
@@ -480,23 +482,55 @@ char* write_rounded(char* const out, char* const end, double x, int places, Roun
     return std::copy(first, last, out);
 }
 
-// The grouping of _add_thousands_sep done on the ASCII text that
-// format_result builds, so that a result costs one string, not two.
-char* group_in_place(char* first, char* last)
+// The code point at `p` and its length in units: the ASCII text that
+// format_result builds, or UTF-16 with its surrogate pairs.
+std::pair<char32_t, int> code_point_at(const char* p, const char*)
 {
-    if (std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; }) != last)
+    return {static_cast<unsigned char>(*p), 1};
+}
+
+std::pair<char32_t, int> code_point_at(const char16_t* p, const char16_t* last)
+{
+    if (QChar::isHighSurrogate(*p) && p + 1 != last && QChar::isLowSurrogate(p[1]))
+        return {QChar::surrogateToUcs4(p[0], p[1]), 2};
+    return {*p, 1};
+}
+
+// Groups the integer digits of the result text in [first, last) with ","
+// by threes from the right, in place; the buffer has room for the commas
+// behind `last`. Gives the new end. Digits are counted by code point, so a
+// digit outside the BMP is never split. A text with an exponent or a second
+// point, or whose integer part (after a leading "-") holds anything but
+// digits, is left as it is. One rule for both forms a result comes in: the
+// buffer format_result writes, so a result costs one string, and the text
+// _add_thousands_sep is given.
+template <typename Char>
+Char* group_in_place(Char* first, Char* last)
+{
+    if (std::find_if(first, last, [](Char c) { return c == 'e' || c == 'E'; }) != last)
         return last;
-    char* const digits = first + (first != last && *first == '-');
-    char* const point = std::find(digits, last, '.');
-    const std::ptrdiff_t count = point - digits;
+    Char* const digits = first + (first != last && *first == '-');
+    Char* const point = std::find(digits, last, Char('.'));
+    if (point != last && std::find(point + 1, last, Char('.')) != last)
+        return last;
+    std::ptrdiff_t count = 0;
+    for (Char* p = digits; p != point; ++count) {
+        const auto [c, length] = code_point_at(p, point);
+        if (!QChar::isDigit(c))
+            return last;
+        p += length;
+    }
     const std::ptrdiff_t commas = count > 0 ? (count - 1) / 3 : 0;
     if (commas == 0)
         return last;
     std::copy_backward(point, last, last + commas);
-    char* in = point;
-    char* out = point + commas;
+    Char* in = point;
+    Char* out = point + commas;
     for (std::ptrdiff_t i = 1; in != digits; ++i) {
+        // A low surrogate moves with its high one, as one digit.
         *--out = *--in;
+        if (in != digits && QChar::isLowSurrogate(char16_t(*in)) && sizeof(Char) == 2)
+            *--out = *--in;
         if (i % 3 == 0 && in != digits)
             *--out = ',';
     }
@@ -544,45 +578,13 @@ QString format_full_precision(double result)
 
 QString _add_thousands_sep(const QString& s)
 {
-    if (s.contains(u'e') || s.contains(u'E'))
+    std::u16string text(s.utf16(), s.utf16() + s.size());
+    const std::size_t size = text.size();
+    text.resize(size + size / 3 + 1);
+    char16_t* const last = group_in_place(text.data(), text.data() + size);
+    if (last == text.data() + size)
         return s;
-    const qsizetype point = s.indexOf(u'.');
-    if (point >= 0 && s.indexOf(u'.', point + 1) >= 0)
-        return s;
-
-    const QStringView whole = QStringView(s).first(point >= 0 ? point : s.size());
-    const QStringView sign = whole.startsWith(u'-') ? whole.first(1) : QStringView();
-    const QStringView digits = whole.sliced(sign.size());
-
-    // Digits are counted by code point: a digit outside the BMP is one digit
-    // of two UTF-16 units and must not be split by a comma.
-    qsizetype digit_count = 0;
-    for (qsizetype i = 0; i < digits.size(); ++i, ++digit_count) {
-        char32_t c = digits[i].unicode();
-        if (digits[i].isHighSurrogate() && i + 1 < digits.size() && digits[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(digits[i], digits[i + 1]);
-            ++i;
-        }
-        if (!QChar::isDigit(c))
-            return s;
-    }
-    if (digit_count <= 3)
-        return s;
-
-    QString grouped;
-    grouped.reserve(s.size() + digit_count / 3);
-    grouped.append(sign);
-    qsizetype remaining = digit_count;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (remaining != digit_count && remaining % 3 == 0)
-            grouped.append(u',');
-        grouped.append(digits[i]);
-        if (digits[i].isHighSurrogate())
-            grouped.append(digits[++i]);
-        --remaining;
-    }
-    grouped.append(QStringView(s).sliced(whole.size()));
-    return grouped;
+    return QString::fromUtf16(text.data(), last - text.data());
 }
 
 }  // namespace quillix
