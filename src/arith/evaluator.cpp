@@ -4,6 +4,7 @@
 #include "arith/detail/ops.h"
 #include "arith/detail/value.h"
 #include "arith/detail/work_cost.h"
+#include "arith/operator_glyphs.h"
 
 #include <QVarLengthArray>
 
@@ -26,8 +27,6 @@ constexpr int MAX_PAREN_DEPTH = 200;
 // Signs and powers recurse; beyond this the text gives no result instead of
 // exhausting the stack.
 constexpr int MAX_NESTING = 1000;
-constexpr char16_t MULTIPLICATION_SIGN = u'\u00D7';
-constexpr char16_t DIVISION_SIGN = u'\u00F7';
 
 bool is_ascii_digit(char16_t c)
 {

@@ -2,6 +2,8 @@
 
 #include "live/unicode_text.h"
 
+#include "arith/operator_glyphs.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -31,8 +33,8 @@ bool is_operator(char16_t c)
     case u'=':
     case u'(':
     case u')':
-    case u'\u00D7':
-    case u'\u00F7':
+    case MULTIPLICATION_SIGN:
+    case DIVISION_SIGN:
         return true;
     default:
         return false;

@@ -1,5 +1,7 @@
 #include "live/input_rules.h"
 
+#include "arith/operator_glyphs.h"
+
 #include <Qt>
 
 #include <algorithm>
@@ -9,8 +11,6 @@ namespace quillix {
 
 namespace {
 
-constexpr char16_t MULTIPLICATION_SIGN = u'\u00D7';
-constexpr char16_t DIVISION_SIGN = u'\u00F7';
 
 // X11 keysyms of the right-hand modifiers.
 constexpr quint32 XK_SHIFT_R = 0xffe2;
