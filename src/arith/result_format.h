@@ -16,6 +16,8 @@ struct ResultFormat {
     int decimal_places = -1;  // negative: unlimited; 0: integer; n: exactly n places
     RoundMode round_mode = RoundMode::Round;
     bool use_thousands_separator = true;
+
+    friend bool operator==(const ResultFormat&, const ResultFormat&) = default;
 };
 
 // Renders a result as text; always gives a text («inf», «-inf» and «nan» for

@@ -130,19 +130,6 @@ ColorTagger::ColorTagger(QTextDocument* document, QObject* parent) : QObject(par
     connect(document_, &QTextDocument::contentsChange, this, &ColorTagger::on_contents_change);
 }
 
-QStringView ColorTagger::tag_name(ColorTag tag)
-{
-    switch (tag) {
-    case ColorTag::Digit:
-        return DIGIT_TAG;
-    case ColorTag::Operator:
-        return OPERATOR_TAG;
-    case ColorTag::Result:
-        return RESULT_TAG;
-    }
-    return {};
-}
-
 QColor ColorTagger::color_of(ColorTag tag) const
 {
     switch (tag) {
@@ -167,9 +154,7 @@ void ColorTagger::set_colors(const TagColors& colors)
 
 void ColorTagger::set_result_format(const ResultFormat& format)
 {
-    if (result_format_ && format.decimal_places == result_format_->decimal_places &&
-        format.round_mode == result_format_->round_mode &&
-        format.use_thousands_separator == result_format_->use_thousands_separator)
+    if (result_format_ == format)
         return;
     result_format_ = format;
     mark_all_dirty();

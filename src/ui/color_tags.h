@@ -48,10 +48,6 @@ class ColorTagger : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr QStringView DIGIT_TAG = u"digit";
-    static constexpr QStringView OPERATOR_TAG = u"operator";
-    static constexpr QStringView RESULT_TAG = u"result";
-
     // Every line of the document counts as changed until the first call.
     explicit ColorTagger(QTextDocument* document, QObject* parent = nullptr);
 
@@ -94,7 +90,6 @@ public:
     void set_result_format(const ResultFormat& format);
 
     [[nodiscard]] QColor color_of(ColorTag tag) const;
-    [[nodiscard]] static QStringView tag_name(ColorTag tag);
 
 private:
     void on_contents_change(int position, int removed, int added);
