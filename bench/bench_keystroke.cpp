@@ -149,7 +149,7 @@ void BM_Keystroke(benchmark::State& state)
     forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
-    quillix::TextArea* text_area = app.text_area;
+    quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
@@ -276,8 +276,8 @@ void BM_OptionChange(benchmark::State& state)
     CalculatorApp app(&root);
     // The switch is saved, so an earlier run may have left it off.
     quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = true;
-    app.thousands_separator_var->setChecked(true);
-    quillix::TextArea* text_area = app.text_area;
+    quillix::CalculatorAppTestAccess::menu(app).action(quillix::MenuCommand::ToggleThousandsSeparator)->setChecked(true);
+    quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
@@ -294,7 +294,7 @@ void BM_OptionChange(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer total;
         total.start();
-        app.thousands_separator_var->trigger();
+        quillix::CalculatorAppTestAccess::menu(app).action(quillix::MenuCommand::ToggleThousandsSeparator)->trigger();
         state.PauseTiming();
         while (app.has_pending_recalculation() || app.has_pending_colours()) {
             QElapsedTimer stall;
@@ -327,7 +327,7 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
     CalculatorApp app(&root);
     // Results are checked as plain digits.
     quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = false;
-    quillix::TextArea* text_area = app.text_area;
+    quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -422,7 +422,7 @@ struct QuillixWindow {
         : root(std::make_unique<QWidget>()), app(std::make_unique<CalculatorApp>(root.get()))
     {
         if (!text.isEmpty())
-            app->text_area->setPlainText(text);
+            quillix::CalculatorAppTestAccess::text_area(*app)->setPlainText(text);
     }
 
     ~QuillixWindow()
@@ -432,7 +432,7 @@ struct QuillixWindow {
     }
 
     QWidget* window() const { return root.get(); }
-    QWidget* viewport() const { return app->text_area->viewport(); }
+    QWidget* viewport() const { return quillix::CalculatorAppTestAccess::text_area(*app)->viewport(); }
 
     std::unique_ptr<QWidget> root;
     std::unique_ptr<CalculatorApp> app;
@@ -600,7 +600,7 @@ void BM_PasteLarge_Quillix(benchmark::State& state)
         state.SkipWithError("the window was never exposed");
         return;
     }
-    time_large_paste(state, app.text_area);
+    time_large_paste(state, quillix::CalculatorAppTestAccess::text_area(app));
 }
 
 // The same paste into an editor configured like the calculator's text area.

@@ -1,15 +1,14 @@
 #include "app/calculator_app.h"
 
-#include "app/line_writer.h"
+#include "app/context_menu.h"
+#include "app/pass_writer.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
-#include "app/stored_file.h"
 #include "app/sheet_recalculation.h"
+#include "app/stored_file.h"
 #include "app/text_mirror.h"
 
 #include "arith/capital_amount.h"
-#include "live/input_rules.h"
-#include "live/key_rules.h"
 #include "live/line_pass.h"
 #include "ui/about_dialog.h"
 #include "ui/color_tags.h"
@@ -21,16 +20,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
-#include <QColorDialog>
 #include <QFrame>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -65,26 +57,8 @@ QColor tag_color(const QString& text, const QString& fallback, const QColor& ord
 
 }  // namespace
 
-AppServices AppServices::platform()
-{
-    AppServices services;
-    services.show_message = [](QWidget* parent, const MessageBoxRequest& request) {
-        if (request.kind == MessageBoxRequest::Kind::Warning)
-            QMessageBox::warning(parent, request.title, request.text);
-        else
-            QMessageBox::critical(parent, request.title, request.text);
-    };
-    services.choose_color = [](QWidget* parent, const QString& title, const QColor& initial) -> std::optional<QColor> {
-        const QColor chosen = QColorDialog::getColor(initial, parent, title);
-        if (!chosen.isValid())
-            return std::nullopt;
-        return chosen;
-    };
-    return services;
-}
-
 CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* parent)
-    : QObject(parent), CONFIG_FILE(settings_file_path()), root(root), services_(std::move(services))
+    : QObject(parent), CONFIG_FILE(settings_file_path()), services_(std::move(services)), root(root)
 {
     root->setWindowTitle(WINDOW_TITLE);
     root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -94,7 +68,8 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     load_settings();
     _apply_topmost();
     _create_widgets();
-    _bind_events();
+    // The close hook: the window's close request saves first.
+    root->installEventFilter(this);
     is_updating = false;
 }
 
@@ -119,13 +94,27 @@ void CalculatorApp::_create_widgets()
     auto visible_range = [this] { return text_area->visible_range(); };
     color_tagger_->set_visible_range_provider(visible_range);
     color_tagger_->set_result_format(_result_format());
-    sheet_ = new SheetRecalculation(
-        text_area, visible_range, [this] { apply_color_tags(); }, this);
     _apply_tag_colors();
-    _create_context_menu();
+    writer_ = std::make_unique<PassWriter>(*text_area, *color_tagger_);
+    sheet_ = new SheetRecalculation(text_area, *writer_, visible_range, this);
+    mirror_ = new TextMirror(text_area->document(), this);
+
+    context_menu = new ContextMenu(text_area, options_);
+    connect(context_menu, &ContextMenu::triggered, this, &CalculatorApp::_on_menu_command);
+
+    InputController::Actions actions;
+    actions.options = [this] { return InputOptions{options_.restrict_input, options_.use_thousands_separator}; };
+    actions.run_pass = [this](PassClipboard clipboard) {
+        if (!is_updating)
+            _process_line(clipboard);
+    };
+    actions.undo = [this] { return _undo_clear(); };
+    actions.clear = [this] { _clear_text(); };
+    actions.show_menu = [this](const QPoint& screen_position) { show_context_menu(screen_position); };
+    actions.recolor = [this] { apply_color_tags(); };
+    input_ = new InputController(text_area, std::move(actions), this);
     text_area->setFocus();
 
-    mirror_ = new TextMirror(text_area->document(), this);
     connect(text_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         // Colours are no change of the text: colouring a large paste goes on
         // in idle time for seconds, and must neither keep putting off the
@@ -150,54 +139,66 @@ void CalculatorApp::_apply_tag_colors()
                                         tag_color(options_.result_color, QStringLiteral("green"), ordinary)});
 }
 
-void CalculatorApp::_create_context_menu()
+void CalculatorApp::_on_menu_command(MenuCommand command)
 {
-    context_menu = new QMenu(text_area);
-    context_menu->setTearOffEnabled(false);
-
-    auto add_check = [this](const QString& label, bool value, void (CalculatorApp::*handler)()) {
-        QAction* action = context_menu->addAction(label);
-        action->setCheckable(true);
-        action->setChecked(value);
-        connect(action, &QAction::triggered, this, handler);
-        return action;
-    };
-
-    context_menu->addAction(QStringLiteral("清空"), this, &CalculatorApp::clear_all);
-    context_menu->addSeparator();
-    // Text the menu brings in is coloured at once, though not calculated.
-    context_menu->addAction(QStringLiteral("剪切"), this, [this] {
+    switch (command) {
+    case MenuCommand::Clear:
+        clear_all();
+        break;
+    case MenuCommand::Cut:
+        // Text the menu takes out or brings in is coloured at once, though
+        // not calculated.
         text_area->cut();
         apply_color_tags();
-    });
-    context_menu->addAction(QStringLiteral("复制"), text_area, &TextArea::copy);
-    context_menu->addAction(QStringLiteral("粘贴"), this, [this] {
-        text_area->paste();
-        apply_color_tags();
-    });
-    capital_amount_action =
-        context_menu->addAction(QStringLiteral("复制大写金额"), this, &CalculatorApp::copy_capital_amount);
-    context_menu->addSeparator();
+        break;
+    case MenuCommand::Copy:
+        text_area->copy();
+        break;
+    case MenuCommand::Paste:
+        writer_->paste();
+        break;
+    case MenuCommand::CopyCapitalAmount:
+        copy_capital_amount();
+        break;
+    case MenuCommand::ChangeFont:
+        change_font();
+        break;
+    case MenuCommand::ChangeDigitColor:
+        change_digit_color();
+        break;
+    case MenuCommand::ChangeOperatorColor:
+        change_operator_color();
+        break;
+    case MenuCommand::ChangeResultColor:
+        change_result_color();
+        break;
+    case MenuCommand::SetDecimalPlaces:
+        set_decimal_places();
+        break;
+    case MenuCommand::ToggleThousandsSeparator:
+        toggle_thousands_separator();
+        break;
+    case MenuCommand::ToggleRestrictInput:
+        toggle_restrict_input();
+        break;
+    case MenuCommand::ToggleTopmost:
+        toggle_topmost();
+        break;
+    case MenuCommand::ToggleAutoCopy:
+        toggle_auto_copy();
+        break;
+    case MenuCommand::ShowAbout:
+        show_about();
+        break;
+    }
+}
 
-    font_menu = new QMenu(QStringLiteral("外观设置"), context_menu);
-    font_menu->setTearOffEnabled(false);
-    font_menu->addAction(QStringLiteral("字体字号..."), this, &CalculatorApp::change_font);
-    font_menu->addAction(QStringLiteral("数字颜色..."), this, &CalculatorApp::change_digit_color);
-    font_menu->addAction(QStringLiteral("符号颜色..."), this, &CalculatorApp::change_operator_color);
-    font_menu->addAction(QStringLiteral("结果颜色..."), this, &CalculatorApp::change_result_color);
-    context_menu->addMenu(font_menu);
-    context_menu->addAction(QStringLiteral("小数位数设置..."), this, &CalculatorApp::set_decimal_places);
-    context_menu->addSeparator();
-
-    thousands_separator_var = add_check(QStringLiteral("千分位分节显示"), options_.use_thousands_separator,
-                                        &CalculatorApp::toggle_thousands_separator);
-    restrict_input_var =
-        add_check(QStringLiteral("仅允许输入数字"), options_.restrict_input, &CalculatorApp::toggle_restrict_input);
-    topmost_var = add_check(QStringLiteral("窗口总在最前端"), options_.topmost, &CalculatorApp::toggle_topmost);
-    auto_copy_var =
-        add_check(QStringLiteral("自动复制计算结果"), options_.auto_copy_result, &CalculatorApp::toggle_auto_copy);
-    context_menu->addSeparator();
-    context_menu->addAction(QStringLiteral("关于\u2026\u2026"), this, &CalculatorApp::show_about);
+void CalculatorApp::show_context_menu(const QPoint& screen_position)
+{
+    const bool has_capital_amount = _capital_amount_at_cursor().has_value();
+    context_menu->popup(screen_position, options_, [has_capital_amount](MenuCommand command) {
+        return command != MenuCommand::CopyCapitalAmount || has_capital_amount;
+    });
 }
 
 void CalculatorApp::load_settings()
@@ -229,15 +230,6 @@ void CalculatorApp::load_settings()
         return;
     pending_text_ = text;
     QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { _restore_pending_text(); });
-}
-
-// Called for the press the text area has just handled, or for one whose
-// text the key filter typed itself.
-void CalculatorApp::_note_press_changed_text()
-{
-    const auto pressed = keys_pressed_.find(last_pressed_key_);
-    if (pressed != keys_pressed_.end())
-        pressed->awaits_pass = true;
 }
 
 // The last text goes in at the start, coloured but neither processed nor
@@ -343,7 +335,7 @@ bool CalculatorApp::_undo_clear()
 
 void CalculatorApp::toggle_thousands_separator()
 {
-    options_.use_thousands_separator = thousands_separator_var->isChecked();
+    options_.use_thousands_separator = context_menu->action(MenuCommand::ToggleThousandsSeparator)->isChecked();
     save_settings();
     _apply_options_to_sheet();
     process_current_line();
@@ -365,13 +357,13 @@ void CalculatorApp::_apply_options_to_sheet()
 
 void CalculatorApp::toggle_restrict_input()
 {
-    options_.restrict_input = restrict_input_var->isChecked();
+    options_.restrict_input = context_menu->action(MenuCommand::ToggleRestrictInput)->isChecked();
     save_settings();
 }
 
 void CalculatorApp::toggle_topmost()
 {
-    options_.topmost = topmost_var->isChecked();
+    options_.topmost = context_menu->action(MenuCommand::ToggleTopmost)->isChecked();
     const bool visible = root->isVisible();
     _apply_topmost();
     if (visible)
@@ -383,7 +375,7 @@ void CalculatorApp::toggle_topmost()
 
 void CalculatorApp::toggle_auto_copy()
 {
-    options_.auto_copy_result = auto_copy_var->isChecked();
+    options_.auto_copy_result = context_menu->action(MenuCommand::ToggleAutoCopy)->isChecked();
     save_settings();
 }
 
@@ -479,330 +471,40 @@ void CalculatorApp::_apply_topmost()
     root->setWindowFlag(Qt::WindowStaysOnTopHint, options_.topmost);
 }
 
-void CalculatorApp::_bind_events()
-{
-    // Key events reach the text area itself, mouse events its viewport; the
-    // filter runs before the widget's own handling and may stop it.
-    text_area->installEventFilter(this);
-    text_area->viewport()->installEventFilter(this);
-    connect(text_area, &TextArea::key_press_changed_text, this, &CalculatorApp::_note_press_changed_text);
-    root->installEventFilter(this);
-}
-
 bool CalculatorApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == root)
-        return _filter_window_event(event);
-    if (watched == text_area)
-        return _filter_text_area_event(event);
-    if (watched == text_area->viewport())
-        return _filter_viewport_event(event);
-    return false;
-}
-
-bool CalculatorApp::_filter_window_event(QEvent* event)
-{
-    if (event->type() == QEvent::Close)
+    if (watched == root && event->type() == QEvent::Close)
         on_closing();
     return false;
 }
 
-bool CalculatorApp::_filter_text_area_event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return on_key_press(static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease:
-        on_key_release(static_cast<QKeyEvent*>(event));
-        return false;
-    case QEvent::InputMethod:
-        return on_input_method(static_cast<QInputMethodEvent*>(event));
-    default:
-        return false;
-    }
-}
-
-bool CalculatorApp::_filter_viewport_event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
-            show_context_menu(mouse->globalPosition().toPoint());
-            return true;  // the right click moves neither the cursor nor the selection
-        }
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        if (_is_third_click(mouse)) {
-            clear_text_area();
-            return false;
-        }
-        return on_mouse_click(mouse);
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        last_double_click_.start();
-        last_double_click_position_ = mouse->position().toPoint();
-        return on_mouse_click(mouse);
-    }
-    case QEvent::ContextMenu:
-        return true;  // the menu opens on the right press itself
-    default:
-        return false;
-    }
-}
-
-bool CalculatorApp::_is_third_click(const QMouseEvent* event)
-{
-    if (!last_double_click_.isValid())
-        return false;
-    const bool in_time = last_double_click_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    const bool in_place = (event->position().toPoint() - last_double_click_position_).manhattanLength() <=
-        QGuiApplication::styleHints()->startDragDistance();
-    last_double_click_.invalidate();
-    return in_time && in_place;
-}
-
-bool CalculatorApp::on_key_press(QKeyEvent* event)
-{
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    keys_pressed_.insert(event->key(), PressedKey{modifiers.testFlag(Qt::ControlModifier), false});
-    last_pressed_key_ = event->key();
-
-    switch (event->key()) {
-    case Qt::Key_Z:
-        // Undoes the last clear only; the text area keeps no other undo.
-        if (modifiers.testFlag(Qt::ControlModifier) && _undo_clear()) {
-            keys_pressed_.remove(event->key());  // its release must not change the text brought back
-            return true;
-        }
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        _on_return();
-        _note_press_changed_text();
-        return true;
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            _move_to_line_edge(event->key() == Qt::Key_End, modifiers.testFlag(Qt::ShiftModifier));
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-
-    const QString name = key_name(event->key(), event->nativeVirtualKey(), event->text());
-    const InputOptions options{options_.restrict_input, options_.use_thousands_separator};
-    const KeyPressDecision decision =
-        decide_key_press(name, event->text(), modifiers.testFlag(Qt::ControlModifier), options);
-    switch (decision.action) {
-    case KeyPressAction::Default:
-        return _type_equals_sign_at_result(event->text());
-    case KeyPressAction::Block:
-        return true;
-    case KeyPressAction::InsertText:
-        if (!_type_equals_sign_at_result(decision.text)) {
-            _type_text(decision.text);
-            _note_press_changed_text();
-        }
-        return true;
-    case KeyPressAction::InsertGlyph:
-        break;
-    }
-    // The glyph goes in at the insertion cursor; a selection is not replaced.
-    // Where the selection lies behind the cursor it is kept on the same text.
-    QTextCursor cursor = text_area->textCursor();
-    const int anchor = cursor.anchor();
-    const int position = cursor.position();
-    QTextCursor insert(text_area->document());
-    insert.setPosition(position);
-    insert.insertText(decision.text);
-    const int length = static_cast<int>(decision.text.size());
-    if (anchor > position) {
-        cursor.setPosition(anchor + length);
-        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-    } else {
-        cursor.setPosition(position + length);
-    }
-    text_area->setTextCursor(cursor);
-    _note_press_changed_text();
-    return true;
-}
-
-// Every Return and Enter, whatever the modifiers, makes an ordinary line
-// break: the editor's own Shift+Return would insert a soft break, which
-// shows a new line the calculator does not see. In front of the "=" of the
-// line's last result the line stays whole and a new line opens below it,
-// as a user who has just seen the result expects.
-void CalculatorApp::_on_return()
-{
-    QTextCursor cursor = text_area->textCursor();
-    if (!cursor.hasSelection()) {
-        const int column = cursor.position() - cursor.block().position();
-        if (is_before_last_result(cursor.block().text(), column))
-            cursor.movePosition(QTextCursor::EndOfBlock);
-    }
-    cursor.insertText(QStringLiteral("\n"));
-    text_area->setTextCursor(cursor);
-    text_area->ensureCursorVisible();
-}
-
-// Home and End reach the ends of the whole line, not of the screen row: on a
-// wrapped line the row's end lies inside a result, where typed text would
-// corrupt it.
-void CalculatorApp::_move_to_line_edge(bool to_end, bool extend_selection)
-{
-    QTextCursor cursor = text_area->textCursor();
-    cursor.movePosition(to_end ? QTextCursor::EndOfBlock : QTextCursor::StartOfBlock,
-                        extend_selection ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    text_area->setTextCursor(cursor);
-    text_area->ensureCursorVisible();
-}
-
-// "=" typed out of habit in front of the result's own "=" would double it;
-// the cursor moves behind the result instead, ready to carry it on.
-bool CalculatorApp::_type_equals_sign_at_result(const QString& typed)
-{
-    if (typed != u"=")
-        return false;
-    QTextCursor cursor = text_area->textCursor();
-    if (cursor.hasSelection())
-        return false;
-    const int column = cursor.position() - cursor.block().position();
-    if (!is_before_last_result(cursor.block().text(), column))
-        return false;
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    text_area->setTextCursor(cursor);
-    return true;
-}
-
-// Text typed in place of a key's own character replaces the selection, as
-// the key's character would have.
-void CalculatorApp::_type_text(const QString& text)
-{
-    QTextCursor cursor = text_area->textCursor();
-    cursor.insertText(text);
-    text_area->setTextCursor(cursor);
-    text_area->ensureCursorVisible();
-}
-
-bool CalculatorApp::on_input_method(QInputMethodEvent* event)
-{
-    if (event->commitString().isEmpty())
-        return false;
-    const InputOptions options{options_.restrict_input, options_.use_thousands_separator};
-    QString kept = filter_committed_text(event->commitString(), options);
-    if (_type_equals_sign_at_result(kept))
-        kept.clear();
-    if (kept != event->commitString())
-        event->setCommitString(kept, event->replacementStart(), event->replacementLength());
-    // A commit arrives without a key release of its own, so the pass that a
-    // typed key would get is run once the text area has inserted the text.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!is_updating)
-                process_current_line();
-        },
-        Qt::QueuedConnection);
-    return false;
-}
-
-void CalculatorApp::on_key_release(QKeyEvent* event)
-{
-    // A key whose press went elsewhere (Return choosing a menu entry or
-    // confirming a dialog) runs no pass here: its result would overwrite
-    // what that entry put on the clipboard. A shortcut's own copy, cut or
-    // selection must not be overwritten either: the pass after a key pressed
-    // with Control leaves the clipboard.
-    auto pressed = keys_pressed_.find(event->key());
-    bool runs_pass = true;
-    if (pressed != keys_pressed_.end()) {
-        runs_pass = key_release_runs_pass(key_name(event->key(), event->nativeVirtualKey(), event->text()));
-    } else {
-        // Remote desktops, auto-typing and scripted typing bind a character
-        // missing from the keyboard map to a spare key for its press only, so
-        // the release reports another key. A press that changed the text
-        // still gets its pass.
-        pressed = std::find_if(keys_pressed_.begin(), keys_pressed_.end(),
-                               [](const PressedKey& key) { return key.awaits_pass; });
-        if (pressed == keys_pressed_.end())
-            return;
-    }
-    const bool pressed_with_control = pressed->with_control;
-    if (!event->isAutoRepeat() || pressed.key() != event->key())
-        keys_pressed_.erase(pressed);
-    if (is_updating || !runs_pass)
-        return;
-    _process_line(pressed_with_control ? ClipboardUse::Leave : ClipboardUse::CopyResult);
-}
-
 void CalculatorApp::process_current_line()
 {
-    _process_line(ClipboardUse::CopyResult);
+    _process_line(PassClipboard::CopyResult);
 }
 
-void CalculatorApp::_process_line(ClipboardUse clipboard_use)
+void CalculatorApp::_process_line(PassClipboard clipboard)
 {
     is_updating = true;
-    // This pass handles every change a key press made so far.
-    for (PressedKey& key : keys_pressed_)
-        key.awaits_pass = false;
+    input_->pass_ran();
     // However the pass ends, the text is recoloured and the guard cleared.
     const auto final_steps = qScopeGuard([this] {
         apply_color_tags();
         is_updating = false;
     });
 
-    QTextCursor cursor = text_area->textCursor();
+    const QTextCursor cursor = text_area->textCursor();
     const QTextBlock block = cursor.block();
     const QString line = block.text();
     if (line.isEmpty())
         return;
-    const int column = cursor.position() - block.position();
-
     sheet_->mark_handled(block);
-    const LinePassResult pass =
-        run_line_pass(line, column, LinePassOptions{_result_format(), options_.auto_copy_result});
-
-    const bool changed = pass.line != line;
-    if (changed) {
-        // One edit block for the write and the line's colours: the line is
-        // laid out once, at its end. The document reports the change only
-        // at the end, so the colouring is told of the line here.
-        QTextCursor kept = cursor;
-        QTextCursor batch(text_area->document());
-        batch.beginEditBlock();
-        if (cursor.hasSelection()) {
-            write_block_text(block, line, pass.line, &kept);
-        } else {
-            write_block_text(block, line, pass.line);
-            kept.setPosition(block.position() + pass.cursor);
-        }
-        const int line_start = block.position();
-        const int line_end = line_start + static_cast<int>(pass.line.size());
-        color_tagger_->mark_changed(line_start, line_end);
-        apply_color_tags();
-        batch.endEditBlock();
-        color_tagger_->mark_colored(line_start, line_end);
-        // Only now: setting the cursor scrolls it into view, which reads the
-        // layouts of lines that are out of date until the edit block ends.
-        // Writes behind a bare cursor leave it in place, the usual case, and
-        // setting it again would only measure the line for nothing.
-        const QTextCursor now = text_area->textCursor();
-        if (kept.anchor() != now.anchor() || kept.position() != now.position())
-            text_area->setTextCursor(kept);
-    } else if (pass.cursor != column && !cursor.hasSelection()) {
-        cursor.setPosition(block.position() + pass.cursor);
-        text_area->setTextCursor(cursor);
-    }
+    const LinePassResult pass = run_line_pass(line, cursor.position() - block.position(),
+                                              LinePassOptions{_result_format(), options_.auto_copy_result});
+    writer_->write_pass(block, line, pass);
     // Written straight away, without handling pending events: a key release
     // handled in the middle of a pass would otherwise be lost.
-    if (pass.clipboard && clipboard_use == ClipboardUse::CopyResult)
+    if (pass.clipboard && clipboard == PassClipboard::CopyResult)
         QGuiApplication::clipboard()->setText(*pass.clipboard);
 }
 
@@ -819,34 +521,6 @@ bool CalculatorApp::has_pending_colours() const
 bool CalculatorApp::has_pending_recalculation() const
 {
     return sheet_->is_running();
-}
-
-bool CalculatorApp::on_mouse_click(QMouseEvent* event)
-{
-    // A click below the text counts where it falls on the last line; only
-    // past that line's end does it start a new one.
-    const QPointF on_text = text_area->onto_text(event->position());
-    const int position = text_area->position_under(on_text);
-    const int end = text_area->document()->characterCount() - 1;
-    if (position >= end) {
-        QTextCursor cursor(text_area->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("\n"));
-        text_area->setTextCursor(cursor);
-        apply_color_tags();
-    } else if (on_text != event->position()) {
-        // The editor itself would put the cursor at the end of the text.
-        text_area->setTextCursor(text_area->cursorForPosition(on_text.toPoint()));
-    } else {
-        return false;
-    }
-    text_area->setFocus(Qt::MouseFocusReason);
-    return true;
-}
-
-void CalculatorApp::clear_text_area()
-{
-    _clear_text();
 }
 
 // The result a pass would copy at the cursor, worked out without touching
@@ -866,17 +540,6 @@ void CalculatorApp::copy_capital_amount()
 {
     if (const auto capital = _capital_amount_at_cursor())
         QGuiApplication::clipboard()->setText(*capital);
-}
-
-void CalculatorApp::show_context_menu(const QPoint& screen_position)
-{
-    // The options are authoritative: the check marks show them as they stand.
-    thousands_separator_var->setChecked(options_.use_thousands_separator);
-    restrict_input_var->setChecked(options_.restrict_input);
-    topmost_var->setChecked(options_.topmost);
-    auto_copy_var->setChecked(options_.auto_copy_result);
-    capital_amount_action->setEnabled(_capital_amount_at_cursor().has_value());
-    context_menu->popup(screen_position);
 }
 
 void CalculatorApp::on_closing()

@@ -1,7 +1,5 @@
 #include "app/sheet_recalculation.h"
 
-#include "app/line_writer.h"
-
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -10,9 +8,9 @@
 
 namespace quillix {
 
-SheetRecalculation::SheetRecalculation(QPlainTextEdit* area, std::function<std::pair<int, int>()> visible_range,
-                                       std::function<void()> after_writes, QObject* parent)
-    : QObject(parent), area_(area), visible_range_(std::move(visible_range)), after_writes_(std::move(after_writes))
+SheetRecalculation::SheetRecalculation(QPlainTextEdit* area, PassWriter& writer,
+                                       std::function<std::pair<int, int>()> visible_range, QObject* parent)
+    : QObject(parent), area_(area), writer_(writer), visible_range_(std::move(visible_range))
 {
 }
 
@@ -22,7 +20,7 @@ void SheetRecalculation::mark_handled(QTextBlock block) const
         block.setUserState(run_id_);
 }
 
-void SheetRecalculation::recompute(QTextBlock block, QTextCursor& kept) const
+void SheetRecalculation::recompute(QTextBlock block, const PassWriter::LineWrite& write) const
 {
     if (block.userState() == run_id_)
         return;
@@ -38,16 +36,7 @@ void SheetRecalculation::recompute(QTextBlock block, QTextCursor& kept) const
         return;
     const LinePassResult pass = run_line_pass(line, static_cast<int>(first) + 1, options_);
     if (pass.line != line)
-        write_block_text(block, line, pass.line, &kept);
-}
-
-// Set only once the edit block has ended, and only when a write moved it:
-// setting the cursor scrolls it into view.
-void SheetRecalculation::keep_cursor(const QTextCursor& kept) const
-{
-    const QTextCursor cursor = area_->textCursor();
-    if (kept.anchor() != cursor.anchor() || kept.position() != cursor.position())
-        area_->setTextCursor(kept);
+        write(block, line, pass.line);
 }
 
 void SheetRecalculation::start(const LinePassOptions& options)
@@ -71,22 +60,19 @@ void SheetRecalculation::run_slice()
     QElapsedTimer timer;
     timer.start();
     QTextBlock block = next_.block();
-    QTextCursor kept = area_->textCursor();
-    QTextCursor batch(area_->document());
-    batch.beginEditBlock();
-    // One line at least, however long it takes, so every slice gets on.
-    do {
-        recompute(block, kept);
-        if (!visible_end_.isNull() && block == visible_end_.block()) {
-            // The lines on screen are done; the rest follow from the top.
-            visible_end_ = QTextCursor();
-            block = area_->document()->firstBlock();
-        } else {
-            block = block.next();
-        }
-    } while (block.isValid() && timer.elapsed() < SLICE_MS);
-    batch.endEditBlock();
-    keep_cursor(kept);
+    writer_.write_lines([&](const PassWriter::LineWrite& write) {
+        // One line at least, however long it takes, so every slice gets on.
+        do {
+            recompute(block, write);
+            if (!visible_end_.isNull() && block == visible_end_.block()) {
+                // The lines on screen are done; the rest follow from the top.
+                visible_end_ = QTextCursor();
+                block = area_->document()->firstBlock();
+            } else {
+                block = block.next();
+            }
+        } while (block.isValid() && timer.elapsed() < SLICE_MS);
+    });
     if (!block.isValid() && !visible_end_.isNull()) {
         // The last line on screen went meanwhile: on from the top.
         visible_end_ = QTextCursor();
@@ -98,7 +84,6 @@ void SheetRecalculation::run_slice()
     } else {
         next_ = QTextCursor();
     }
-    after_writes_();
 }
 
 void SheetRecalculation::schedule_slice()

@@ -3,6 +3,7 @@
 // Brings every result of the text in line with the options after they
 // changed, so a sheet never mixes two formats.
 
+#include "app/pass_writer.h"
 #include "live/line_pass.h"
 
 #include <QObject>
@@ -29,10 +30,10 @@ class SheetRecalculation : public QObject {
 public:
     static constexpr int SLICE_MS = 5;
 
-    // `visible_range` names the document positions on screen; `after_writes`
-    // runs after each slice (the colouring).
-    SheetRecalculation(QPlainTextEdit* area, std::function<std::pair<int, int>()> visible_range,
-                       std::function<void()> after_writes, QObject* parent = nullptr);
+    // `visible_range` names the document positions on screen; the lines are
+    // written and coloured through `writer`.
+    SheetRecalculation(QPlainTextEdit* area, PassWriter& writer, std::function<std::pair<int, int>()> visible_range,
+                       QObject* parent = nullptr);
 
     // Starts over with `options`; an unfinished earlier run is dropped.
     void start(const LinePassOptions& options);
@@ -41,14 +42,13 @@ public:
     [[nodiscard]] bool is_running() const { return !next_.isNull(); }
 
 private:
-    void recompute(QTextBlock block, QTextCursor& kept) const;
-    void keep_cursor(const QTextCursor& kept) const;
+    void recompute(QTextBlock block, const PassWriter::LineWrite& write) const;
     void run_slice();
     void schedule_slice();
 
     QPlainTextEdit* area_;
+    PassWriter& writer_;
     std::function<std::pair<int, int>()> visible_range_;
-    std::function<void()> after_writes_;
     LinePassOptions options_;
     // Lines done in this run carry it as their block user state.
     int run_id_ = 0;

@@ -12,77 +12,15 @@ namespace quillix {
 namespace {
 
 
-// X11 keysyms of the right-hand modifiers.
-constexpr quint32 XK_SHIFT_R = 0xffe2;
-constexpr quint32 XK_CONTROL_R = 0xffe4;
-constexpr quint32 XK_ALT_R = 0xffea;
-
-struct KeyNameEntry {
-    int qt_key;
-    QStringView name;
+// Keys that keep working under restricted input whatever they produce; the
+// keypad's Enter is one, as finance staff type on the keypad.
+constexpr std::array<int, 12> ALWAYS_ALLOWED_KEYS = {
+    Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,   Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down,
+    Qt::Key_Return,    Qt::Key_Enter,  Qt::Key_Home,   Qt::Key_End,   Qt::Key_PageUp, Qt::Key_PageDown,
 };
 
-// Keys without a character of their own. The keypad's Enter is "Return":
-// the calculator was made for a platform that does not tell the two apart,
-// and finance staff type on the keypad.
-const std::array<KeyNameEntry, 36> NAMED_KEYS = {{
-    {Qt::Key_Backspace, u"BackSpace"},
-    {Qt::Key_Delete, u"Delete"},
-    {Qt::Key_Return, u"Return"},
-    {Qt::Key_Enter, u"Return"},
-    {Qt::Key_Tab, u"Tab"},
-    {Qt::Key_Backtab, u"Tab"},
-    {Qt::Key_Escape, u"Escape"},
-    {Qt::Key_Left, u"Left"},
-    {Qt::Key_Right, u"Right"},
-    {Qt::Key_Up, u"Up"},
-    {Qt::Key_Down, u"Down"},
-    {Qt::Key_Home, u"Home"},
-    {Qt::Key_End, u"End"},
-    {Qt::Key_PageUp, u"Prior"},
-    {Qt::Key_PageDown, u"Next"},
-    {Qt::Key_Insert, u"Insert"},
-    {Qt::Key_CapsLock, u"Caps_Lock"},
-    {Qt::Key_NumLock, u"Num_Lock"},
-    {Qt::Key_Meta, u"Super_L"},
-    {Qt::Key_Menu, u"Menu"},
-    {Qt::Key_Pause, u"Pause"},
-    {Qt::Key_Print, u"Print"},
-    {Qt::Key_ScrollLock, u"Scroll_Lock"},
-    {Qt::Key_Space, u"space"},
-    {Qt::Key_F1, u"F1"},
-    {Qt::Key_F2, u"F2"},
-    {Qt::Key_F3, u"F3"},
-    {Qt::Key_F4, u"F4"},
-    {Qt::Key_F5, u"F5"},
-    {Qt::Key_F6, u"F6"},
-    {Qt::Key_F7, u"F7"},
-    {Qt::Key_F8, u"F8"},
-    {Qt::Key_F9, u"F9"},
-    {Qt::Key_F10, u"F10"},
-    {Qt::Key_F11, u"F11"},
-    {Qt::Key_F12, u"F12"},
-}};
-
-struct CharNameEntry {
-    char16_t character;
-    QStringView name;
-};
-
-// Printable characters whose key names are words.
-const std::array<CharNameEntry, 20> CHARACTER_NAMES = {{
-    {u'+', u"plus"},      {u'-', u"minus"},       {u'*', u"asterisk"}, {u'/', u"slash"},      {u'=', u"equal"},
-    {u'(', u"parenleft"}, {u')', u"parenright"},  {u'.', u"period"},   {u',', u"comma"},      {u' ', u"space"},
-    {u'%', u"percent"},   {u'_', u"underscore"},  {u'!', u"exclam"},   {u'#', u"numbersign"}, {u'$', u"dollar"},
-    {u'&', u"ampersand"}, {u'\'', u"apostrophe"}, {u'"', u"quotedbl"}, {u':', u"colon"},      {u';', u"semicolon"},
-}};
-
-// Keys that keep working under restricted input whatever they produce.
-const std::array<QStringView, 11> ALWAYS_ALLOWED_KEYS = {
-    u"BackSpace", u"Delete", u"Left", u"Right", u"Up", u"Down", u"Return", u"Home", u"End", u"Prior", u"Next",
-};
-
-const std::array<QStringView, 4> CONTROL_SHORTCUTS = {u"c", u"v", u"x", u"a"};
+// Control with these keys: the text area's copy, paste, cut and select all.
+constexpr std::array<int, 4> CONTROL_SHORTCUTS = {Qt::Key_C, Qt::Key_V, Qt::Key_X, Qt::Key_A};
 
 struct InputMapping {
     char16_t typed;
@@ -142,58 +80,19 @@ bool is_allowed_character(QChar c, const InputOptions& options)
 }
 
 template <typename Table>
-bool contains(const Table& table, QStringView name)
+bool contains(const Table& table, int key)
 {
-    return std::find(table.begin(), table.end(), name) != table.end();
+    return std::find(table.begin(), table.end(), key) != table.end();
 }
 
 }  // namespace
 
-QString key_name(int qt_key, quint32 native_virtual_key, QStringView text)
-{
-    switch (qt_key) {
-    case Qt::Key_Shift:
-        return native_virtual_key == XK_SHIFT_R ? QStringLiteral("Shift_R") : QStringLiteral("Shift_L");
-    case Qt::Key_Control:
-        return native_virtual_key == XK_CONTROL_R ? QStringLiteral("Control_R") : QStringLiteral("Control_L");
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-        return native_virtual_key == XK_ALT_R || qt_key == Qt::Key_AltGr ? QStringLiteral("Alt_R")
-                                                                         : QStringLiteral("Alt_L");
-    default:
-        break;
-    }
-    for (const KeyNameEntry& entry : NAMED_KEYS)
-        if (entry.qt_key == qt_key)
-            return entry.name.toString();
-    // Printable keys are named by their character; with Control held the
-    // text is a control code, so the letter comes from the key itself.
-    if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
-        const QChar letter(u'a' + (qt_key - Qt::Key_A));
-        if (text.size() == 1 && text.at(0).isUpper())
-            return QString(letter.toUpper());
-        return QString(letter);
-    }
-    if (text.size() == 1) {
-        const QChar c = text.at(0);
-        for (const CharNameEntry& entry : CHARACTER_NAMES)
-            if (entry.character == c.unicode())
-                return entry.name.toString();
-        if (c.isPrint())
-            return QString(c);
-    }
-    if (qt_key >= 0x20 && qt_key < 0x7f)
-        return QString(QChar(qt_key)).toLower();
-    return QStringLiteral("key_%1").arg(qt_key, 0, 16);
-}
-
-KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool control_held,
-                                  const InputOptions& options)
+KeyPressDecision decide_key_press(int qt_key, QStringView text, bool control_held, const InputOptions& options)
 {
     if (options.restrict_input) {
-        if (contains(ALWAYS_ALLOWED_KEYS, key_name))
+        if (contains(ALWAYS_ALLOWED_KEYS, qt_key))
             return {KeyPressAction::Default, {}};
-        if (control_held && contains(CONTROL_SHORTCUTS, key_name.toString().toLower()))
+        if (control_held && contains(CONTROL_SHORTCUTS, qt_key))
             return {KeyPressAction::Default, {}};
     }
     // Keys with Control held produce control codes, which stand for nothing else.

@@ -1,19 +1,11 @@
 #pragma once
 
-// What a key press does before the text area sees it, and the key names the
-// rest of the program uses for Qt's keys.
+// What a key press does before the text area sees it.
 
 #include <QString>
 #include <QStringView>
 
 namespace quillix {
-
-// The name of a key as the line processor and the input filter know it:
-// "BackSpace", "Return", "Left", "Prior", "Shift_L", "Control_R", "a", "plus".
-// `native_virtual_key` tells left from right modifiers where the platform
-// reports it (X11 keysyms); 0 when unknown. `text` is the character the key
-// produces, used to name printable keys.
-[[nodiscard]] QString key_name(int qt_key, quint32 native_virtual_key, QStringView text);
 
 enum class KeyPressAction {
     Default,  // let the text area handle the key as usual
@@ -37,7 +29,8 @@ struct InputOptions {
 // "*" and "/" always become "×" and "÷". The full-width forms that Chinese
 // input methods type ("。", "（", "＋", "０", ...) count as what they stand
 // for, and under restricted input so do "x" and "X" for "×".
-[[nodiscard]] KeyPressDecision decide_key_press(QStringView key_name, QStringView text, bool control_held,
+// `qt_key` is the key's Qt::Key, `text` the character it produces.
+[[nodiscard]] KeyPressDecision decide_key_press(int qt_key, QStringView text, bool control_held,
                                                 const InputOptions& options);
 
 // Text committed by an input method, judged by the same filter one

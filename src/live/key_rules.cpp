@@ -1,5 +1,7 @@
 #include "live/key_rules.h"
 
+#include <Qt>
+
 #include <algorithm>
 #include <array>
 
@@ -9,17 +11,17 @@ namespace {
 
 // Moving the cursor or pressing a modifier changes no text, and a pass on
 // the line the cursor just moved into would rewrite results the user is
-// merely looking at.
-const std::array<QStringView, 15> NO_PASS_KEYS = {
-    u"Left",  u"Right", u"Up",        u"Down", u"Shift_L", u"Shift_R", u"Control_L", u"Control_R",
-    u"Alt_L", u"Alt_R", u"Caps_Lock", u"Home", u"End",     u"Prior",   u"Next",
+// merely looking at. Left and right modifiers share one key code.
+constexpr std::array<int, 13> NO_PASS_KEYS = {
+    Qt::Key_Left,    Qt::Key_Right, Qt::Key_Up,    Qt::Key_Down,   Qt::Key_Shift,  Qt::Key_Control, Qt::Key_Alt,
+    Qt::Key_AltGr,   Qt::Key_CapsLock, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown,
 };
 
 }  // namespace
 
-bool key_release_runs_pass(QStringView key_name)
+bool key_release_runs_pass(int qt_key)
 {
-    return std::find(NO_PASS_KEYS.begin(), NO_PASS_KEYS.end(), key_name) == NO_PASS_KEYS.end();
+    return std::find(NO_PASS_KEYS.begin(), NO_PASS_KEYS.end(), qt_key) == NO_PASS_KEYS.end();
 }
 
 }  // namespace quillix

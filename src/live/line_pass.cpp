@@ -51,11 +51,13 @@ bool is_bare_number(const QString& text)
 // result of the chain. The line is rebuilt from left to right: `out` holds
 // the finished text up to and including the current result, `rest` what
 // follows it in the old line, so the whole cascade is linear in the line.
+// The "=" behind which a segment's own result was written go to `fresh`.
 QString _cascade_update(const QString& line, qsizetype eq, QString result, const ResultFormat& format,
-                        WorkAllowance& allowance)
+                        WorkAllowance& allowance, std::vector<qsizetype>& fresh)
 {
     QString out = line.left(eq + 1);
     out += result;
+    fresh.push_back(eq);
     QStringView rest = QStringView(line).mid(eq + 1 + result_number_length(line, eq + 1));
     qsizetype result_start = eq + 1;
     for (;;) {
@@ -69,6 +71,8 @@ QString _cascade_update(const QString& line, qsizetype eq, QString result, const
             const auto tail_result = evaluate(tail, format, allowance);
             if (!tail_result)
                 return out += rest;
+            // The tail's value is no result of the segment in front.
+            fresh.pop_back();
             out.truncate(result_start);
             return out += *tail_result;
         }
@@ -78,6 +82,7 @@ QString _cascade_update(const QString& line, qsizetype eq, QString result, const
         if (!next_result)
             return out += rest;
         out += rest.left(next + 1);
+        fresh.push_back(out.size() - 1);
         result_start = out.size();
         out += *next_result;
         rest = rest.mid(next + 1 + result_number_length(rest, next + 1));
@@ -106,7 +111,7 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
     int c = std::clamp(cursor, 0, static_cast<int>(line.size()));
     if (live::splits_surrogate_pair(line, c))
         --c;
-    LinePassResult pass{line, c, std::nullopt};
+    LinePassResult pass{line, c, std::nullopt, {}};
     if (line.isEmpty())
         return pass;
 
@@ -133,7 +138,7 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
             result = evaluate(QStringView(text).mid(start, previous - start), options.format, allowance);
             if (!result)
                 return pass;
-            pass.line = _cascade_update(text, previous, *result, options.format, allowance);
+            pass.line = _cascade_update(text, previous, *result, options.format, allowance, pass.fresh_results);
         }
     }
     if (!result) {
@@ -142,10 +147,12 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
         result = evaluate(QStringView(text).mid(start, end - start), options.format, allowance);
         if (!result)
             return pass;
-        if (next < 0)
+        if (next < 0) {
+            pass.fresh_results.push_back(text.size());
             pass.line = text + u'=' + *result;
-        else
-            pass.line = _cascade_update(text, next, *result, options.format, allowance);
+        } else {
+            pass.line = _cascade_update(text, next, *result, options.format, allowance, pass.fresh_results);
+        }
     }
 
     if (options.auto_copy_result)

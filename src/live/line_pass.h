@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace quillix {
 
@@ -21,6 +22,10 @@ struct LinePassResult {
     QString line;
     int cursor;  // never inside a surrogate pair
     std::optional<QString> clipboard;  // the result at the cursor, when auto-copy writes one
+    // The columns of the "=" of `line` behind which the pass wrote the result
+    // of the segment in front, in ascending order: those results follow from
+    // their expressions, and need not be evaluated again to tell.
+    std::vector<qsizetype> fresh_results;
 };
 
 // Runs one pass over `line` with the cursor at `cursor` (clamped to the

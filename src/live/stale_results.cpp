@@ -4,13 +4,19 @@
 
 namespace quillix {
 
-std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat& format, WorkAllowance& allowance)
+std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat& format, WorkAllowance& allowance,
+                                            std::span<const qsizetype> fresh)
 {
     std::vector<StaleResult> stale;
     qsizetype segment_start = 0;
+    auto next_fresh = fresh.begin();
     for (qsizetype eq = line.indexOf(u'='); eq >= 0; eq = line.indexOf(u'=', eq + 1)) {
         const qsizetype start = segment_start;
         segment_start = eq + 1;
+        while (next_fresh != fresh.end() && *next_fresh < eq)
+            ++next_fresh;
+        if (next_fresh != fresh.end() && *next_fresh == eq)
+            continue;
         const qsizetype number = result_number_length(line, eq + 1);
         if (number == 0)
             continue;

@@ -8,6 +8,7 @@
 
 #include <QStringView>
 
+#include <span>
 #include <vector>
 
 namespace quillix {
@@ -19,10 +20,13 @@ struct StaleResult {
 
 // The result numbers of `line` (the "-?[\d,.]+" directly behind an "=")
 // whose segment in front of the "=" gives no result, or gives a result text
-// under `format` that is not what stands there. Evaluations draw on
-// `allowance`; once it is spent the remaining results are not judged, so a
-// figure is never marked for want of time.
+// under `format` that is not what stands there. The "=" whose results are
+// known to follow (`fresh`, ascending columns, as a pass gives them) are not
+// evaluated again. Evaluations draw on `allowance`; once it is spent the
+// remaining results are not judged, so a figure is never marked for want of
+// time.
 [[nodiscard]] std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat& format,
-                                                          WorkAllowance& allowance);
+                                                          WorkAllowance& allowance,
+                                                          std::span<const qsizetype> fresh = {});
 
 }  // namespace quillix

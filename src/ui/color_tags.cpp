@@ -3,6 +3,7 @@
 #include "live/stale_results.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,6 +60,10 @@ struct LineFormats {
     const std::array<QTextCharFormat, 3>& tags;
     const QTextCharFormat& stale;
     const std::optional<ResultFormat>& result_format;
+    // Results a pass has just written, for the one line it names.
+    int known_line_start;
+    const QString& known_line;
+    const std::vector<qsizetype>& known_fresh;
 };
 
 void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAllowance& allowance,
@@ -70,8 +75,10 @@ void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAll
     int done = 0;
     const bool colored = text.size() <= MAX_COLORED_LINE_LENGTH;
     const std::vector<TagRange> runs = colored ? scan_color_tags(text) : std::vector<TagRange>{};
+    const bool known = base == formats.known_line_start && text == formats.known_line;
     const std::vector<StaleResult> stale = colored && formats.result_format && text.contains(u'=')
-        ? find_stale_results(text, *formats.result_format, allowance)
+        ? find_stale_results(text, *formats.result_format, allowance,
+                             known ? std::span<const qsizetype>(formats.known_fresh) : std::span<const qsizetype>())
         : std::vector<StaleResult>{};
     auto next_stale = stale.begin();
     for (const TagRange& run : runs) {
@@ -165,6 +172,11 @@ void ColorTagger::mark_changed(int first, int last)
     dirty_.mark(first, last);
 }
 
+void ColorTagger::give_known_results(int line_start, const QString& line, std::vector<qsizetype> fresh)
+{
+    known_ = KnownResults{line_start, line, std::move(fresh)};
+}
+
 void ColorTagger::mark_colored(int first, int last)
 {
     if (!document_)
@@ -186,6 +198,8 @@ void ColorTagger::set_visible_range_provider(std::function<std::pair<int, int>()
 
 void ColorTagger::apply_color_tags()
 {
+    // A pass's findings hold for this call only: the line may change after.
+    const auto forget_known = qScopeGuard([this] { known_ = KnownResults{}; });
     if (!document_)
         return;
     dirty_.clamp(document_->characterCount() - 1);
@@ -324,7 +338,8 @@ void ColorTagger::recolor_lines(int first_position, int last_position)
     // One allowance for the call bounds the evaluations the stale marks
     // need, however many heavy lines a paste brings.
     WorkAllowance allowance;
-    const LineFormats formats{plain_format_, tag_formats_, stale_format_, result_format_};
+    const LineFormats formats{plain_format_, tag_formats_, stale_format_,    result_format_,
+                              known_.line_start, known_.line, known_.fresh};
     while (block.isValid()) {
         const qsizetype before = writes.size();
         collect_writes(block, formats, allowance, writes);

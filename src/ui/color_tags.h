@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QTextDocument;
 
@@ -73,6 +74,12 @@ public:
     // can be coloured within the same block and the line laid out once.
     void mark_changed(int first, int last);
 
+    // What a pass found out about the results of the line at `line_start`,
+    // reading `line`: the "=" behind which it wrote the segment's own result
+    // (ascending columns). Used by the next call for the stale marks of that
+    // line, while it still reads so, instead of evaluating them again.
+    void give_known_results(int line_start, const QString& line, std::vector<qsizetype> fresh);
+
     // Counts the lines holding `first` to `last` as coloured again, for the
     // change of an edit block coloured within it: the document reports that
     // change only as the block ends, and colouring the lines a second time
@@ -111,6 +118,12 @@ private:
     QTextCharFormat stale_format_;
     QTextCharFormat plain_format_;
     std::optional<ResultFormat> result_format_;
+    struct KnownResults {
+        int line_start = -1;
+        QString line;
+        std::vector<qsizetype> fresh;
+    };
+    KnownResults known_;
     DirtySpans dirty_;
     int character_count_ = 0;  // as of the last notification seen
     bool formatting_ = false;  // our own format writes are not edits

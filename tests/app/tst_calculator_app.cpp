@@ -110,19 +110,21 @@ private slots:
     void long_line_in_a_small_window();
 
 private:
-    QString text() const { return app->text_area->toPlainText(); }
+    TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
+    QAction* check_item(MenuCommand command) const { return CalculatorAppTestAccess::menu(*app).action(command); }
+    QString text() const { return area()->toPlainText(); }
     AppOptions& options() { return CalculatorAppTestAccess::options(*app); }
     int cursor_column() const
     {
-        const QTextCursor c = app->text_area->textCursor();
+        const QTextCursor c = area()->textCursor();
         return c.position() - c.block().position();
     }
     void set_text(const QString& text, int position)
     {
-        app->text_area->setPlainText(text);
-        QTextCursor c = app->text_area->textCursor();
+        area()->setPlainText(text);
+        QTextCursor c = area()->textCursor();
         c.setPosition(position);
-        app->text_area->setTextCursor(c);
+        area()->setTextCursor(c);
     }
     // A key as an input method or a foreign keyboard sends it: the key code
     // Qt derives from the character, and the character as its text.
@@ -131,32 +133,32 @@ private:
         const auto key = static_cast<Qt::Key>(character.at(0).unicode());
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, character);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, character);
-        QApplication::sendEvent(app->text_area, &press);
-        QApplication::sendEvent(app->text_area, &release);
+        QApplication::sendEvent(area(), &press);
+        QApplication::sendEvent(area(), &release);
     }
     void select(int anchor, int position)
     {
-        QTextCursor c = app->text_area->textCursor();
+        QTextCursor c = area()->textCursor();
         c.setPosition(anchor);
         c.setPosition(position, QTextCursor::KeepAnchor);
-        app->text_area->setTextCursor(c);
+        area()->setTextCursor(c);
     }
     QAction* menu_action(const QString& label) const
     {
-        for (QAction* action : app->context_menu->actions())
+        for (QAction* action : CalculatorAppTestAccess::menu(*app).menu()->actions())
             if (action->text() == label)
                 return action;
         return nullptr;
     }
     QPoint point_of(int position) const
     {
-        QTextCursor c(app->text_area->document());
+        QTextCursor c(area()->document());
         c.setPosition(position);
-        return app->text_area->cursorRect(c).center();
+        return area()->cursorRect(c).center();
     }
     QColor colour_at(int position) const
     {
-        const QTextBlock block = app->text_area->document()->findBlock(position);
+        const QTextBlock block = area()->document()->findBlock(position);
         for (const QTextLayout::FormatRange& range : block.textFormats()) {
             const int column = position - block.position();
             if (column >= range.start && column < range.start + range.length)
@@ -178,7 +180,7 @@ private:
         app = std::make_unique<CalculatorApp>(root.get(), services);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-        app->text_area->setFocus();
+        area()->setFocus();
     }
     QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
     QString recovery_path() const { return settings_path() + QStringLiteral(".recovery"); }
@@ -250,11 +252,11 @@ void TstCalculatorApp::window_has_title_size_and_defaults()
     QCOMPARE(root->windowTitle(), QStringLiteral("Quillix（一款专为财务牛马打造的快捷计算工具）"));
     QCOMPARE(root->size(), QSize(600, 400));
     QVERIFY(root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QCOMPARE(app->text_area->font().family(), QStringLiteral("Arial"));
-    QCOMPARE(app->text_area->font().pointSize(), 20);
-    QCOMPARE(app->text_area->document()->defaultFont().pointSize(), 20);  // what the text is drawn in
+    QCOMPARE(area()->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(area()->font().pointSize(), 20);
+    QCOMPARE(area()->document()->defaultFont().pointSize(), 20);  // what the text is drawn in
     QCOMPARE(app->CONFIG_FILE, QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")));
-    QVERIFY(!app->is_updating);
+    QVERIFY(!CalculatorAppTestAccess::is_updating(*app));
 }
 
 void TstCalculatorApp::window_icon_data()
@@ -284,15 +286,15 @@ void TstCalculatorApp::window_icon()
 void TstCalculatorApp::typing_writes_results_behind_equals()
 {
     options().use_thousands_separator = false;
-    QTest::keyClick(app->text_area, Qt::Key_1);
+    QTest::keyClick(area(), Qt::Key_1);
     QCOMPARE(text(), QStringLiteral("1=1"));
     QCOMPARE(cursor_column(), 1);
-    QTest::keyClicks(app->text_area, QStringLiteral("+2"));
+    QTest::keyClicks(area(), QStringLiteral("+2"));
     QCOMPARE(text(), QStringLiteral("1+2=3"));
     QCOMPARE(cursor_column(), 3);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
-    QTest::keyClick(app->text_area, Qt::Key_End);
-    QTest::keyClicks(app->text_area, QStringLiteral("+4"));
+    QTest::keyClick(area(), Qt::Key_End);
+    QTest::keyClicks(area(), QStringLiteral("+4"));
     QCOMPARE(text(), QStringLiteral("1+2=3+4=7"));
     QCOMPARE(cursor_column(), 7);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("7"));
@@ -302,7 +304,7 @@ void TstCalculatorApp::editing_recomputes_the_chain()
 {
     options().use_thousands_separator = false;
     set_text(QStringLiteral("first line\n1+2=3+4=7+5=12"), 12);
-    QTest::keyClick(app->text_area, Qt::Key_0);
+    QTest::keyClick(area(), Qt::Key_0);
     QCOMPARE(text(), QStringLiteral("first line\n10+2=12+4=16+5=21"));
     QCOMPARE(cursor_column(), 2);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
@@ -310,10 +312,10 @@ void TstCalculatorApp::editing_recomputes_the_chain()
 
 void TstCalculatorApp::typed_digits_are_grouped()
 {
-    QTest::keyClicks(app->text_area, QStringLiteral("1234"));
+    QTest::keyClicks(area(), QStringLiteral("1234"));
     QCOMPARE(text(), QStringLiteral("1,234=1,234"));
     QCOMPARE(cursor_column(), 5);
-    QTest::keyClick(app->text_area, Qt::Key_5);
+    QTest::keyClick(area(), Qt::Key_5);
     QCOMPARE(text(), QStringLiteral("12,345=12,345"));
     QCOMPARE(cursor_column(), 6);
 }
@@ -323,20 +325,20 @@ void TstCalculatorApp::navigation_keys_run_no_pass()
     options().use_thousands_separator = false;
     set_text(QStringLiteral("1+2=39"), 3);
     for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_End, Qt::Key_Home, Qt::Key_Shift, Qt::Key_PageDown})
-        QTest::keyClick(app->text_area, key);
+        QTest::keyClick(area(), key);
     QCOMPARE(text(), QStringLiteral("1+2=39"));
-    QTest::keyClick(app->text_area, Qt::Key_Escape);  // changes nothing itself, but runs a pass
+    QTest::keyClick(area(), Qt::Key_Escape);  // changes nothing itself, but runs a pass
     QCOMPARE(text(), QStringLiteral("1+2=3"));
 }
 
 void TstCalculatorApp::key_release_during_a_pass_runs_none()
 {
     set_text(QStringLiteral("1+2"), 3);
-    app->is_updating = true;
-    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    CalculatorAppTestAccess::is_updating(*app) = true;
+    QTest::keyClick(area(), Qt::Key_Escape);
     QCOMPARE(text(), QStringLiteral("1+2"));
-    app->is_updating = false;
-    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    CalculatorAppTestAccess::is_updating(*app) = false;
+    QTest::keyClick(area(), Qt::Key_Escape);
     QCOMPARE(text(), QStringLiteral("1+2=3"));
 }
 
@@ -346,7 +348,7 @@ void TstCalculatorApp::release_of_a_key_pressed_elsewhere_runs_no_pass()
     // gets only the release.
     set_text(QStringLiteral("1+2"), 3);
     QGuiApplication::clipboard()->setText(QStringLiteral("叁元整"));
-    QTest::keyRelease(app->text_area, Qt::Key_Return);
+    QTest::keyRelease(area(), Qt::Key_Return);
     QCOMPARE(text(), QStringLiteral("1+2"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("叁元整"));
 }
@@ -371,16 +373,16 @@ void TstCalculatorApp::release_under_another_key_still_runs_the_pass()
         const auto key = static_cast<Qt::Key>(c.unicode());
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString());
-        QApplication::sendEvent(app->text_area, &press);
-        QApplication::sendEvent(app->text_area, &release);
+        QApplication::sendEvent(area(), &press);
+        QApplication::sendEvent(area(), &release);
     }
     QCOMPARE(text(), expected);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(expected.lastIndexOf(u'=') + 1));
     // A release whose press changed nothing, or went elsewhere, still runs none.
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    QTest::keyRelease(app->text_area, Qt::Key_Return);
+    QTest::keyRelease(area(), Qt::Key_Return);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString());
-    QApplication::sendEvent(app->text_area, &release);
+    QApplication::sendEvent(area(), &release);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     QCOMPARE(text(), expected);
 }
@@ -393,8 +395,8 @@ void TstCalculatorApp::burst_of_keys_leaves_no_stale_result()
     for (const char c : QByteArray("12+34*2")) {
         const Qt::Key key = c == '+' ? Qt::Key_Plus : c == '*' ? Qt::Key_Asterisk : Qt::Key(Qt::Key_0 + (c - '0'));
         const QString typed(QChar::fromLatin1(c));
-        QCoreApplication::postEvent(app->text_area, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, typed));
-        QCoreApplication::postEvent(app->text_area, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, typed));
+        QCoreApplication::postEvent(area(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, typed));
+        QCoreApplication::postEvent(area(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, typed));
     }
     QCoreApplication::processEvents();
     QCOMPARE(text(), QStringLiteral("12+34×2=80"));
@@ -428,7 +430,7 @@ void TstCalculatorApp::restricted_input()
     QFETCH(QString, expected);
     options().restrict_input = restrict;
     options().use_thousands_separator = separators;
-    QTest::keyClicks(app->text_area, typed);
+    QTest::keyClicks(area(), typed);
     QCOMPARE(text(), expected);
 }
 
@@ -436,23 +438,23 @@ void TstCalculatorApp::control_shortcuts_work_under_restriction()
 {
     options().use_thousands_separator = false;
     QGuiApplication::clipboard()->setText(QStringLiteral("sqrt(16)"));
-    QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(text(), QStringLiteral("sqrt(16)=4"));
-    QTest::keyClick(app->text_area, Qt::Key_A, Qt::ControlModifier);
-    QVERIFY(app->text_area->textCursor().hasSelection());
+    QTest::keyClick(area(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(area()->textCursor().hasSelection());
 }
 
 void TstCalculatorApp::star_inserts_times_beside_a_selection()
 {
     options().use_thousands_separator = false;
     set_text(QStringLiteral("12"), 2);
-    QTextCursor c = app->text_area->textCursor();
+    QTextCursor c = area()->textCursor();
     c.setPosition(2);
     c.setPosition(0, QTextCursor::KeepAnchor);  // "12" selected, cursor at its start
-    app->text_area->setTextCursor(c);
-    QTest::keyClick(app->text_area, Qt::Key_Asterisk, Qt::NoModifier);
+    area()->setTextCursor(c);
+    QTest::keyClick(area(), Qt::Key_Asterisk, Qt::NoModifier);
     QCOMPARE(text().left(3), QStringLiteral("×12"));
-    QCOMPARE(app->text_area->textCursor().selectedText(), QStringLiteral("12"));
+    QCOMPARE(area()->textCursor().selectedText(), QStringLiteral("12"));
 }
 
 void TstCalculatorApp::colours_follow_the_tags_data()
@@ -480,7 +482,7 @@ void TstCalculatorApp::colours_follow_the_tags()
     options().restrict_input = false;
     options().use_thousands_separator = false;
     set_text(line, 0);
-    QTest::keyClick(app->text_area, Qt::Key_Escape);  // a pass, which recolours
+    QTest::keyClick(area(), Qt::Key_Escape);  // a pass, which recolours
     const QColor shown = colour_at(column);
     QCOMPARE(shown.isValid() ? shown.name() : QString(), colour.isEmpty() ? QString() : QColor(colour).name());
 }
@@ -532,11 +534,11 @@ void TstCalculatorApp::return_and_enter()
     QFETCH(QString, expected);
     options().use_thousands_separator = false;
     set_text(line, column);
-    QTest::keyClick(app->text_area, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClicks(app->text_area, typed);
+    QTest::keyClick(area(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(area(), typed);
     QCOMPARE(text(), expected);
-    QVERIFY(!app->text_area->document()->toRawText().contains(QChar::LineSeparator));
-    QCOMPARE(app->text_area->document()->blockCount(), int(expected.count(u'\n')) + 1);
+    QVERIFY(!area()->document()->toRawText().contains(QChar::LineSeparator));
+    QCOMPARE(area()->document()->blockCount(), int(expected.count(u'\n')) + 1);
 }
 
 void TstCalculatorApp::paste_makes_every_line_break_ordinary_data()
@@ -554,8 +556,8 @@ void TstCalculatorApp::paste_makes_every_line_break_ordinary()
     if (from_menu)
         menu_action(QStringLiteral("粘贴"))->trigger();
     else
-        QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(app->text_area->document()->blockCount(), 6);
+        QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area()->document()->blockCount(), 6);
     const QString expected =
         from_menu ? QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6") : QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6=12");
     QCOMPARE(text(), expected);
@@ -563,18 +565,18 @@ void TstCalculatorApp::paste_makes_every_line_break_ordinary()
 
 void TstCalculatorApp::equals_sign_in_front_of_the_result_moves_behind_it()
 {
-    QTest::keyClicks(app->text_area, QStringLiteral("1000*0.13"));
+    QTest::keyClicks(area(), QStringLiteral("1000*0.13"));
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
-    QTest::keyClick(app->text_area, Qt::Key_Equal);
+    QTest::keyClick(area(), Qt::Key_Equal);
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
     QCOMPARE(cursor_column(), int(text().size()));
-    QTest::keyClicks(app->text_area, QStringLiteral("+1"));
+    QTest::keyClicks(area(), QStringLiteral("+1"));
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130+1=131"));
 
     // Elsewhere "=" is typed as ever.
     options().use_thousands_separator = false;
     set_text(QStringLiteral("12+34=46"), 2);
-    QTest::keyClick(app->text_area, Qt::Key_Equal);
+    QTest::keyClick(area(), Qt::Key_Equal);
     QCOMPARE(text(), QStringLiteral("12=+34=34"));
 }
 
@@ -590,7 +592,7 @@ void TstCalculatorApp::full_width_forms_are_typed_as_meant()
     QCOMPARE(text(), QStringLiteral("(100+20)×3=360"));
 
     app->clear_all();
-    QTest::keyClicks(app->text_area, QStringLiteral("1000x0.13"));
+    QTest::keyClicks(area(), QStringLiteral("1000x0.13"));
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
     type_character(QString::fromUtf16(u"＝"));
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130"));
@@ -601,7 +603,7 @@ void TstCalculatorApp::input_method_punctuation_is_read_as_meant()
 {
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf16(u"1234。56＋100"));
-    QApplication::sendEvent(app->text_area, &commit);
+    QApplication::sendEvent(area(), &commit);
     QTRY_COMPARE(text(), QStringLiteral("1,234.56+100=1,334.56"));
 }
 
@@ -635,23 +637,23 @@ void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
     QFETCH(QString, expected_text);
     QFETCH(QString, next_result);
     options().use_thousands_separator = false;
-    QTest::keyClicks(app->text_area, QStringLiteral("1+2"));
+    QTest::keyClicks(area(), QStringLiteral("1+2"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
     select(selection_start, 3);
-    QTest::keyPress(app->text_area, Qt::Key_Control, Qt::ControlModifier);
-    QTest::keyPress(app->text_area, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyPress(area(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyPress(area(), Qt::Key(key), Qt::ControlModifier);
     if (control_released_first) {
-        QTest::keyRelease(app->text_area, Qt::Key_Control, Qt::NoModifier);
-        QTest::keyRelease(app->text_area, Qt::Key(key), Qt::NoModifier);
+        QTest::keyRelease(area(), Qt::Key_Control, Qt::NoModifier);
+        QTest::keyRelease(area(), Qt::Key(key), Qt::NoModifier);
     } else {
-        QTest::keyRelease(app->text_area, Qt::Key(key), Qt::ControlModifier);
-        QTest::keyRelease(app->text_area, Qt::Key_Control, Qt::NoModifier);
+        QTest::keyRelease(area(), Qt::Key(key), Qt::ControlModifier);
+        QTest::keyRelease(area(), Qt::Key_Control, Qt::NoModifier);
     }
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     QCOMPARE(text(), expected_text);
 
     // The next ordinary key copies its result again.
-    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    QTest::keyClick(area(), Qt::Key_Escape);
     QCOMPARE(QGuiApplication::clipboard()->text(), next_result);
 }
 
@@ -661,10 +663,10 @@ void TstCalculatorApp::select_all_survives_the_pass_and_copies_everything()
     set_text(QStringLiteral("7×6=42\n"), 7);
     QGuiApplication::clipboard()->setText(QStringLiteral("1+1"));
     menu_action(QStringLiteral("粘贴"))->trigger();
-    QTest::keyClick(app->text_area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(text(), QStringLiteral("7×6=42\n1+1=2"));
-    QCOMPARE(app->text_area->textCursor().selectedText(), QString::fromUtf16(u"7×6=42\u20291+1=2"));
-    QTest::keyClick(app->text_area, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(area()->textCursor().selectedText(), QString::fromUtf16(u"7×6=42\u20291+1=2"));
+    QTest::keyClick(area(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("7×6=42\n1+1=2"));
 }
 
@@ -673,9 +675,9 @@ void TstCalculatorApp::pass_without_change_keeps_the_selection()
     options().use_thousands_separator = false;
     set_text(QStringLiteral("1+2=3"), 0);
     select(4, 2);
-    QTest::keyClick(app->text_area, Qt::Key_F5);  // runs a pass that changes nothing
-    QCOMPARE(app->text_area->textCursor().anchor(), 4);
-    QCOMPARE(app->text_area->textCursor().position(), 2);
+    QTest::keyClick(area(), Qt::Key_F5);  // runs a pass that changes nothing
+    QCOMPARE(area()->textCursor().anchor(), 4);
+    QCOMPARE(area()->textCursor().position(), 2);
 }
 
 void TstCalculatorApp::home_and_end_reach_the_ends_of_a_wrapped_line()
@@ -683,17 +685,17 @@ void TstCalculatorApp::home_and_end_reach_the_ends_of_a_wrapped_line()
     options().use_thousands_separator = false;
     const QString line = QStringLiteral("1234.56+789.1+").repeated(12) + QStringLiteral("1=25,099.96");
     set_text(line + QStringLiteral("\n2"), 0);
-    QVERIFY(app->text_area->document()->firstBlock().layout()->lineCount() > 1);  // the line wraps
-    QTest::keyClick(app->text_area, Qt::Key_End);
-    QCOMPARE(app->text_area->textCursor().position(), int(line.size()));
-    QTest::keyClick(app->text_area, Qt::Key_Home);
-    QCOMPARE(app->text_area->textCursor().position(), 0);
-    QTest::keyClick(app->text_area, Qt::Key_End, Qt::ShiftModifier);
-    QCOMPARE(app->text_area->textCursor().selectedText(), line);
-    QTest::keyClick(app->text_area, Qt::Key_End, Qt::ControlModifier);  // the end of the whole text
-    QCOMPARE(app->text_area->textCursor().position(), int(text().size()));
-    QTest::keyClick(app->text_area, Qt::Key_Home, Qt::ShiftModifier);
-    QCOMPARE(app->text_area->textCursor().selectedText(), QStringLiteral("2"));
+    QVERIFY(area()->document()->firstBlock().layout()->lineCount() > 1);  // the line wraps
+    QTest::keyClick(area(), Qt::Key_End);
+    QCOMPARE(area()->textCursor().position(), int(line.size()));
+    QTest::keyClick(area(), Qt::Key_Home);
+    QCOMPARE(area()->textCursor().position(), 0);
+    QTest::keyClick(area(), Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(area()->textCursor().selectedText(), line);
+    QTest::keyClick(area(), Qt::Key_End, Qt::ControlModifier);  // the end of the whole text
+    QCOMPARE(area()->textCursor().position(), int(text().size()));
+    QTest::keyClick(area(), Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(area()->textCursor().selectedText(), QStringLiteral("2"));
 }
 
 void TstCalculatorApp::clicks_near_the_end_of_the_text_data()
@@ -723,7 +725,7 @@ void TstCalculatorApp::clicks_near_the_end_of_the_text()
     const int end = int(text().size());
     const QPoint last = point_of(end - 1);
     const QPoint after = point_of(end);
-    const int below = app->text_area->viewport()->height() - 5;
+    const int below = area()->viewport()->height() - 5;
     QPoint point;
     if (where == u"last character right half")
         point = QPoint(after.x() - 2, last.y());
@@ -733,15 +735,15 @@ void TstCalculatorApp::clicks_near_the_end_of_the_text()
         point = QPoint(point_of(end - 2).x() + 3, below);
     else
         point = QPoint(after.x() + 20, below);
-    QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, point);
     QCOMPARE(text(), expected);
-    QCOMPARE(app->text_area->textCursor().blockNumber(), cursor_line);
+    QCOMPARE(area()->textCursor().blockNumber(), cursor_line);
     if (where == u"below first character")
-        QCOMPARE(app->text_area->textCursor().position(), end - 2);  // in front of «4», not behind «5»
+        QCOMPARE(area()->textCursor().position(), end - 2);  // in front of «4», not behind «5»
 
     // Every further click below a text that ends in an empty line adds one more.
     if (expected.endsWith(u'\n')) {
-        QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, QPoint(5, below));
+        QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, QPoint(5, below));
         QCOMPARE(text(), expected + u'\n');
     }
 }
@@ -749,20 +751,20 @@ void TstCalculatorApp::clicks_near_the_end_of_the_text()
 void TstCalculatorApp::click_on_text_moves_the_cursor()
 {
     set_text(QStringLiteral("1+2=3\n4"), 7);
-    const QRect first = app->text_area->cursorRect(QTextCursor(app->text_area->document()));
-    QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, first.center() + QPoint(1, 0));
+    const QRect first = area()->cursorRect(QTextCursor(area()->document()));
+    QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, first.center() + QPoint(1, 0));
     QCOMPARE(text(), QStringLiteral("1+2=3\n4"));
-    QVERIFY(app->text_area->textCursor().position() <= 1);
+    QVERIFY(area()->textCursor().position() <= 1);
 }
 
 void TstCalculatorApp::triple_click_clears_the_text()
 {
     set_text(QStringLiteral("1+2=3\n4+5=9"), 0);
-    const QPoint on_text = app->text_area->cursorRect(QTextCursor(app->text_area->document())).center();
-    QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
-    QTest::mouseDClick(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
-    QTest::mousePress(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
-    QTest::mouseRelease(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
+    const QPoint on_text = area()->cursorRect(QTextCursor(area()->document())).center();
+    QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, on_text);
+    QTest::mouseDClick(area()->viewport(), Qt::LeftButton, {}, on_text);
+    QTest::mousePress(area()->viewport(), Qt::LeftButton, {}, on_text);
+    QTest::mouseRelease(area()->viewport(), Qt::LeftButton, {}, on_text);
     QCOMPARE(text(), QString());
 }
 
@@ -770,11 +772,11 @@ void TstCalculatorApp::settings_are_loaded_before_the_widgets()
 {
     write_settings("[Settings]\nfont_family = Courier\nfont_size = 15\nrestrict_input = no\ntopmost = off\n");
     start_app();
-    QCOMPARE(app->text_area->font().family(), QStringLiteral("Courier"));
-    QCOMPARE(app->text_area->font().pointSize(), 15);
+    QCOMPARE(area()->font().family(), QStringLiteral("Courier"));
+    QCOMPARE(area()->font().pointSize(), 15);
     QVERIFY(!options().restrict_input);
     QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(!app->restrict_input_var->isChecked());
+    QVERIFY(!check_item(MenuCommand::ToggleRestrictInput)->isChecked());
     QCOMPARE(options().digit_color, QStringLiteral("black"));
     QVERIFY(messages.isEmpty());
 }
@@ -785,7 +787,7 @@ void TstCalculatorApp::last_text_is_restored_coloured_not_calculated()
     write_settings(settings_file_bytes(options, QStringLiteral("1+2=3  \n你好\n\n")));
     start_app();
     QTRY_COMPARE(text(), QStringLiteral("1+2=3  \n你好"));
-    QCOMPARE(app->text_area->textCursor().position(), text().size());
+    QCOMPARE(area()->textCursor().position(), text().size());
     QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
     QCOMPARE(colour_at(4).name(), QColor(QStringLiteral("green")).name());
 }
@@ -835,7 +837,7 @@ void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults()
 
 void TstCalculatorApp::closing_saves_options_and_text()
 {
-    QTest::keyClicks(app->text_area, QStringLiteral("6*7"));
+    QTest::keyClicks(area(), QStringLiteral("6*7"));
     root->close();
     AppOptions expected;
     QCOMPARE(quillix::testing::without_saved_at(read_settings()), settings_file_bytes(expected, QStringLiteral("6×7=42")));
@@ -847,10 +849,10 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
     QVERIFY(QDir(home_.path()).mkdir(QStringLiteral("calculator_settings.ini")));
     // Every later test saves there: the folder goes however this one ends.
     const auto remove_folder = qScopeGuard([this] { QDir(settings_path()).removeRecursively(); });
-    QTest::keyClicks(app->text_area, QStringLiteral("1+1"));
+    QTest::keyClicks(area(), QStringLiteral("1+1"));
     QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1=2")));
     // Typed just before the close, still waiting for its recovery write.
-    QTest::keyClicks(app->text_area, QStringLiteral("*3"));
+    QTest::keyClicks(area(), QStringLiteral("*3"));
     root->close();  // the close hook saves, reports, and the window still closes
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
@@ -864,40 +866,40 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
 
 void TstCalculatorApp::menu_has_its_entries_in_order()
 {
-    QCOMPARE(menu_labels(app->context_menu),
+    QCOMPARE(menu_labels(CalculatorAppTestAccess::menu(*app).menu()),
              (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "-", "外观设置", "小数位数设置...", "-",
                           "千分位分节显示", "仅允许输入数字", "窗口总在最前端", "自动复制计算结果", "-", "关于……"}));
-    QCOMPARE(menu_labels(app->font_menu), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));
+    QCOMPARE(menu_labels(CalculatorAppTestAccess::menu(*app).submenu()), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));
 }
 
 void TstCalculatorApp::check_marks_follow_the_options()
 {
     options().auto_copy_result = false;
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
-    QVERIFY(!app->auto_copy_var->isChecked());
-    QVERIFY(app->thousands_separator_var->isChecked());
-    app->context_menu->hide();
+    QVERIFY(!check_item(MenuCommand::ToggleAutoCopy)->isChecked());
+    QVERIFY(check_item(MenuCommand::ToggleThousandsSeparator)->isChecked());
+    CalculatorAppTestAccess::menu(*app).menu()->hide();
 }
 
 void TstCalculatorApp::toggles_change_save_and_rerun()
 {
     set_text(QStringLiteral("1234+1=0"), 0);
     options().use_thousands_separator = false;
-    app->thousands_separator_var->setChecked(false);
-    app->thousands_separator_var->trigger();  // the user ticks the item
+    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
+    check_item(MenuCommand::ToggleThousandsSeparator)->trigger();  // the user ticks the item
     QVERIFY(options().use_thousands_separator);
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235"));
     QVERIFY(read_settings().contains("use_thousands_separator = True"));
 
-    app->topmost_var->trigger();
+    check_item(MenuCommand::ToggleTopmost)->trigger();
     QVERIFY(!options().topmost);
     QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(root->isVisible());
     QVERIFY(read_settings().contains("topmost = False"));
 
-    app->restrict_input_var->trigger();
+    check_item(MenuCommand::ToggleRestrictInput)->trigger();
     QVERIFY(!options().restrict_input);
-    app->auto_copy_var->trigger();
+    check_item(MenuCommand::ToggleAutoCopy)->trigger();
     QVERIFY(!options().auto_copy_result);
     QVERIFY(read_settings().contains("restrict_input = False"));
     QVERIFY(read_settings().contains("auto_copy_result = False"));
@@ -906,7 +908,7 @@ void TstCalculatorApp::toggles_change_save_and_rerun()
 void TstCalculatorApp::paste_from_the_menu_runs_no_pass()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("abc+1"));
-    const QList<QAction*> actions = app->context_menu->actions();
+    const QList<QAction*> actions = CalculatorAppTestAccess::menu(*app).menu()->actions();
     const auto paste = std::find_if(actions.begin(), actions.end(),
                                     [](const QAction* a) { return a->text() == QStringLiteral("粘贴"); });
     QVERIFY(paste != actions.end());
@@ -927,12 +929,12 @@ void TstCalculatorApp::paste_of_100000_lines_then_a_key()
     lines << QStringLiteral("7×6");
     QGuiApplication::clipboard()->setText(lines.join(u'\n'));
 
-    QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(app->text_area->document()->blockCount(), 100'000);
-    QCOMPARE(app->text_area->document()->lastBlock().text(), QStringLiteral("7×6=42"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area()->document()->blockCount(), 100'000);
+    QCOMPARE(area()->document()->lastBlock().text(), QStringLiteral("7×6=42"));
     QCOMPARE(cursor_column(), 3);
 
-    QTest::keyClick(app->text_area, Qt::Key_1);
+    QTest::keyClick(area(), Qt::Key_1);
     lines.last() = QStringLiteral("7×61=427");
     QCOMPARE(text(), lines.join(u'\n'));  // only the edited line changed
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("427"));
@@ -940,7 +942,7 @@ void TstCalculatorApp::paste_of_100000_lines_then_a_key()
     // The lines off screen are coloured while the event loop runs.
     QTRY_VERIFY_WITH_TIMEOUT(!app->has_pending_colours(), 60'000);
     QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
-    const int sum_line = app->text_area->document()->findBlockByNumber(50'001).position();
+    const int sum_line = area()->document()->findBlockByNumber(50'001).position();
     QCOMPARE(colour_at(sum_line + 2).name(), QColor(Qt::red).name());  // the "+" of "12+3"
 }
 
@@ -948,11 +950,11 @@ void TstCalculatorApp::stale_result_is_marked_until_put_right()
 {
     options().use_thousands_separator = false;
     set_text(QStringLiteral("100=100"), 3);
-    QTest::keyClick(app->text_area, Qt::Key_Slash);
-    QTest::keyClick(app->text_area, Qt::Key_0);
+    QTest::keyClick(area(), Qt::Key_Slash);
+    QTest::keyClick(area(), Qt::Key_0);
     QCOMPARE(text(), QStringLiteral("100÷0=100"));  // no result: the old one stays
     auto struck = [this](int position) {
-        const QTextBlock block = app->text_area->document()->findBlock(position);
+        const QTextBlock block = area()->document()->findBlock(position);
         for (const QTextLayout::FormatRange& range : block.textFormats())
             if (position - block.position() >= range.start && position - block.position() < range.start + range.length)
                 return range.format.fontStrikeOut();
@@ -960,8 +962,8 @@ void TstCalculatorApp::stale_result_is_marked_until_put_right()
     };
     QVERIFY(struck(6));
     QVERIFY(!struck(0));
-    QTest::keyClick(app->text_area, Qt::Key_Backspace);
-    QTest::keyClick(app->text_area, Qt::Key_4);
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QTest::keyClick(area(), Qt::Key_4);
     QCOMPARE(text(), QStringLiteral("100÷4=25"));
     QVERIFY(!struck(6));
 }
@@ -970,14 +972,14 @@ void TstCalculatorApp::separator_switch_renders_the_whole_sheet()
 {
     options().use_thousands_separator = false;
     set_text(QStringLiteral("1234+1=1235\n2000×3=6000+1=6001\nno result 1000\n100÷0=7\n5=5"), 0);
-    QTextCursor c = app->text_area->textCursor();
+    QTextCursor c = area()->textCursor();
     c.setPosition(text().size() - 2);  // in front of the last "="
-    app->text_area->setTextCursor(c);
+    area()->setTextCursor(c);
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    app->thousands_separator_var->setChecked(false);
-    app->thousands_separator_var->trigger();
+    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
+    check_item(MenuCommand::ToggleThousandsSeparator)->trigger();
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235\n2,000×3=6,000+1=6,001\nno result 1000\n100÷0=7\n5=5"));
-    QCOMPARE(app->text_area->textCursor().position(), text().size() - 2);
+    QCOMPARE(area()->textCursor().position(), text().size() - 2);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("5"));  // only the cursor line's result
 }
 
@@ -993,21 +995,21 @@ void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
         ->setText(QStringLiteral("1"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
     // The lines on screen at once, the rest later.
-    QCOMPARE(app->text_area->document()->firstBlock().text(), QStringLiteral("1+2=3.0+4=7.0"));
-    const QTextBlock far = app->text_area->document()->findBlockByNumber(15'000);
+    QCOMPARE(area()->document()->firstBlock().text(), QStringLiteral("1+2=3.0+4=7.0"));
+    const QTextBlock far = area()->document()->findBlockByNumber(15'000);
     QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9"));
 
     // The user edits a line the walk has not reached: its own pass decides it.
     QTextCursor c(far);
     c.movePosition(QTextCursor::EndOfBlock);
-    app->text_area->setTextCursor(c);
-    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    area()->setTextCursor(c);
+    QTest::keyClick(area(), Qt::Key_Escape);
     QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9.0"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(app->text_area->document()->lastBlock().text() == QStringLiteral("1+2=3.0+4=7.0"), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(area()->document()->lastBlock().text() == QStringLiteral("1+2=3.0+4=7.0"), 60'000);
     QCOMPARE(far.text(), QStringLiteral("1+2=5+4=9.0"));
-    QCOMPARE(app->text_area->document()->findBlockByNumber(15'001).text(), QStringLiteral("1+2=3.0+4=7.0"));
-    QCOMPARE(app->text_area->textCursor().block().blockNumber(), 15'000);
+    QCOMPARE(area()->document()->findBlockByNumber(15'001).text(), QStringLiteral("1+2=3.0+4=7.0"));
+    QCOMPARE(area()->textCursor().block().blockNumber(), 15'000);
 }
 
 // However few the lines, a sheet of heavy ones follows a new option a slice
@@ -1018,12 +1020,12 @@ void TstCalculatorApp::heavy_lines_follow_an_option_in_idle_time()
     options().restrict_input = false;
     const QString heavy = QStringLiteral("factorial(60000)//factorial(59999)=60000");
     set_text(QStringList(50, heavy).join(u'\n'), 0);
-    app->thousands_separator_var->setChecked(false);
-    app->thousands_separator_var->trigger();
+    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
+    check_item(MenuCommand::ToggleThousandsSeparator)->trigger();
     QVERIFY(app->has_pending_recalculation());
-    QVERIFY(app->text_area->document()->lastBlock().text() == heavy);
+    QVERIFY(area()->document()->lastBlock().text() == heavy);
     const QString grouped = QStringLiteral("factorial(60,000)//factorial(59,999)=60,000");
-    QTRY_COMPARE_WITH_TIMEOUT(app->text_area->document()->lastBlock().text(), grouped, 60'000);
+    QTRY_COMPARE_WITH_TIMEOUT(area()->document()->lastBlock().text(), grouped, 60'000);
     QVERIFY(!app->has_pending_recalculation());
     QCOMPARE(text(), QStringList(50, grouped).join(u'\n'));
 }
@@ -1039,7 +1041,7 @@ void TstCalculatorApp::saved_text_keeps_every_character()
 void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
 {
     set_text(QStringLiteral("12+3"), 0);
-    QTest::keyClick(app->text_area, Qt::Key_Escape);
+    QTest::keyClick(area(), Qt::Key_Escape);
     next_colour = QColor(0x12, 0x34, 0x56);
     app->change_digit_color();
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("数字颜色")});
@@ -1085,8 +1087,8 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
         ->setText(QStringLiteral("100"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
     QCOMPARE(options().current_font_size, 100);
-    QCOMPARE(app->text_area->font().pointSize(), 100);
-    QCOMPARE(app->text_area->document()->defaultFont().pointSize(), 100);
+    QCOMPARE(area()->font().pointSize(), 100);
+    QCOMPARE(area()->document()->defaultFont().pointSize(), 100);
     QVERIFY(read_settings().contains("font_size = 100"));
 }
 
@@ -1103,7 +1105,7 @@ void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
     QVERIFY(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(dialog->windowModality(), Qt::NonModal);
 
-    app->topmost_var->trigger();  // the main window no longer stays on top, nor does the dialog
+    check_item(MenuCommand::ToggleTopmost)->trigger();  // the main window no longer stays on top, nor does the dialog
     QVERIFY(!options().topmost);
     QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog->isVisible());
@@ -1121,25 +1123,25 @@ void TstCalculatorApp::clear_can_be_undone()
     QFETCH(bool, triple_click);
     const QString sheet = QStringLiteral("1+2=3\n4+5=9");
     set_text(sheet, 2);
-    QTest::keyClick(app->text_area, Qt::Key_Escape);  // coloured by a pass
+    QTest::keyClick(area(), Qt::Key_Escape);  // coloured by a pass
     if (triple_click) {
         const QPoint on_text = point_of(0);
-        QTest::mouseClick(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
-        QTest::mouseDClick(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
-        QTest::mousePress(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
-        QTest::mouseRelease(app->text_area->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mouseDClick(area()->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mousePress(area()->viewport(), Qt::LeftButton, {}, on_text);
+        QTest::mouseRelease(area()->viewport(), Qt::LeftButton, {}, on_text);
     } else {
         menu_action(QStringLiteral("清空"))->trigger();
     }
     QCOMPARE(text(), QString());
     QVERIFY(options().restrict_input);
-    QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
-    QCOMPARE(app->text_area->textCursor().position(), int(sheet.size()));
+    QCOMPARE(area()->textCursor().position(), int(sheet.size()));
     QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
     QCOMPARE(colour_at(10).name(), QColor(QStringLiteral("green")).name());
     // Only that one clear comes back.
-    QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
 }
 
@@ -1147,14 +1149,14 @@ void TstCalculatorApp::another_change_forgets_the_clear()
 {
     set_text(QStringLiteral("1+2=3"), 0);
     app->clear_all();
-    QTest::keyClick(app->text_area, Qt::Key_7);
-    QTest::keyClick(app->text_area, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(area(), Qt::Key_7);
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), QStringLiteral("7=7"));
 }
 
 void TstCalculatorApp::recovery_file_follows_typing_until_a_clean_close()
 {
-    QTest::keyClicks(app->text_area, QStringLiteral("6*7"));
+    QTest::keyClicks(area(), QStringLiteral("6*7"));
     QVERIFY(!QFile::exists(recovery_path()));  // written once typing pauses, not per key
     QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("6×7=42")));
     root->close();
@@ -1204,7 +1206,7 @@ void TstCalculatorApp::start_prefers_the_recovery_text()
     QVERIFY2(messages.first().text.contains(aside.first()), qPrintable(messages.first().text));
     QFile::remove(QDir(home_.path()).filePath(aside.first()));
     // And the text typed now is protected again.
-    QTest::keyClick(app->text_area, Qt::Key_5);
+    QTest::keyClick(area(), Qt::Key_5);
     QTRY_COMPARE(recovered_text(), std::optional<QString>(text()));
 }
 
@@ -1232,9 +1234,9 @@ void TstCalculatorApp::capital_amount_entry()
     set_text(line, column);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
-    app->context_menu->hide();
-    QCOMPARE(app->capital_amount_action->isEnabled(), !capital.isEmpty());
-    app->capital_amount_action->trigger();
+    CalculatorAppTestAccess::menu(*app).menu()->hide();
+    QCOMPARE(check_item(MenuCommand::CopyCapitalAmount)->isEnabled(), !capital.isEmpty());
+    check_item(MenuCommand::CopyCapitalAmount)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), capital.isEmpty() ? QStringLiteral("before") : capital);
     QCOMPARE(text(), line);  // nothing written, nothing saved
     QVERIFY(!QFile::exists(settings_path()));
@@ -1266,29 +1268,29 @@ void TstCalculatorApp::long_line_in_a_small_window()
     switch (path) {
     case LongLinePath::TypedThenCarriedOn: {
         const QString terms = QStringList(110, QStringLiteral("123")).join(u'+');
-        QTest::keyClicks(app->text_area, terms);
-        QTest::keyClick(app->text_area, Qt::Key_End);
-        QTest::keyClicks(app->text_area, QStringLiteral("+1"));
+        QTest::keyClicks(area(), terms);
+        QTest::keyClick(area(), Qt::Key_End);
+        QTest::keyClicks(area(), QStringLiteral("+1"));
         expected = terms + QStringLiteral("=13530+1=13531");
         break;
     }
     case LongLinePath::ControlV:
         QGuiApplication::clipboard()->setText(nine_terms);
-        QTest::keyClick(app->text_area, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
         expected = nine_terms + QStringLiteral("=11111.04");
         break;
     case LongLinePath::MenuPaste:
         QGuiApplication::clipboard()->setText(nine_terms);
         menu_action(QStringLiteral("粘贴"))->trigger();
         QCOMPARE(text(), nine_terms);
-        QTest::keyClick(app->text_area, Qt::Key_Escape);
+        QTest::keyClick(area(), Qt::Key_Escape);
         expected = nine_terms + QStringLiteral("=11111.04");
         break;
     case LongLinePath::GrowsPastTheBottom: {
         set_text(QStringLiteral("1+1=2\n2+2=4\n"), 12);
-        QTest::keyClicks(app->text_area, QStringLiteral("12.5"));
+        QTest::keyClicks(area(), QStringLiteral("12.5"));
         for (int i = 0; i < 30; ++i)
-            QTest::keyClicks(app->text_area, QStringLiteral("+12.5"));
+            QTest::keyClicks(area(), QStringLiteral("+12.5"));
         expected = QStringLiteral("1+1=2\n2+2=4\n") + QStringList(31, QStringLiteral("12.5")).join(u'+') +
             QStringLiteral("=387.5");
         break;
@@ -1296,25 +1298,25 @@ void TstCalculatorApp::long_line_in_a_small_window()
     case LongLinePath::WrapsAboveTheTop: {
         const QString terms = QStringList(40, QStringLiteral("12.5")).join(u'+');
         set_text(terms + QStringLiteral("=500\n1"), 0);
-        QTextCursor end = app->text_area->textCursor();
+        QTextCursor end = area()->textCursor();
         end.movePosition(QTextCursor::End);
-        app->text_area->setTextCursor(end);
-        app->text_area->ensureCursorVisible();
-        QVERIFY(app->text_area->verticalScrollBar()->value() > 0);
+        area()->setTextCursor(end);
+        area()->ensureCursorVisible();
+        QVERIFY(area()->verticalScrollBar()->value() > 0);
         // Back onto the long line, whose first rows are now above the top;
         // its result grows by a row's worth of digits and shrinks again.
         end.setPosition(static_cast<int>(terms.size()));
-        app->text_area->setTextCursor(end);
-        QTest::keyClicks(app->text_area, QStringLiteral("×123456789123"));
-        QTest::keyClick(app->text_area, Qt::Key_Backspace);
-        QTest::keyClick(app->text_area, Qt::Key_Backspace);
+        area()->setTextCursor(end);
+        QTest::keyClicks(area(), QStringLiteral("×123456789123"));
+        QTest::keyClick(area(), Qt::Key_Backspace);
+        QTest::keyClick(area(), Qt::Key_Backspace);
         expected = terms + QStringLiteral("×1234567891=15432099125\n1");
         break;
     }
     }
     QCOMPARE(text(), expected);
     QCoreApplication::processEvents();
-    QVERIFY(app->text_area->viewport()->rect().contains(app->text_area->cursorRect()));
+    QVERIFY(area()->viewport()->rect().contains(area()->cursorRect()));
 }
 
 QTEST_MAIN(TstCalculatorApp)

@@ -9,6 +9,7 @@
 #include "app/application_main.h"
 #include "app/app_options.h"
 #include "app/calculator_app.h"
+#include "calculator_app_access.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "app/text_snapshot.h"
@@ -83,7 +84,7 @@ int run_child(int argc, char** argv)
     });
     modal_watch.start(10);
     return run_quillix(application, [&text, open_color_chooser](CalculatorApp& calculator) {
-        QTest::keyClicks(calculator.text_area, text);
+        QTest::keyClicks(quillix::CalculatorAppTestAccess::text_area(calculator), text);
         print_line(TYPED);
         // From the event loop, as the menu opens it.
         if (open_color_chooser)
@@ -217,7 +218,7 @@ void TstCrashSafety::killed_after_typing_paused_keeps_the_text()
     QWidget root;
     CalculatorApp app(&root, services);
     root.show();
-    QTRY_COMPARE(app.text_area->toPlainText(), CALCULATED_TEXT);
+    QTRY_COMPARE(quillix::CalculatorAppTestAccess::text_area(app)->toPlainText(), CALCULATED_TEXT);
 
     // Closed cleanly, the text moves into the settings file.
     root.close();
@@ -274,7 +275,7 @@ void TstCrashSafety::recolouring_does_not_hold_up_the_recovery_write()
     QWidget root;
     CalculatorApp app(&root, services);
     root.show();
-    QTest::keyClicks(app.text_area, TYPED_TEXT);
+    QTest::keyClicks(quillix::CalculatorAppTestAccess::text_area(app), TYPED_TEXT);
 
     // New colours rewrite the format of every line, as the colouring of a
     // large paste does in idle time for seconds. Formats are not text: the

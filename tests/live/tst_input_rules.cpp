@@ -15,8 +15,6 @@ class TstInputRules : public QObject {
 private slots:
     void key_press_data();
     void key_press();
-    void key_names_data();
-    void key_names();
     void committed_text_data();
     void committed_text();
     void before_last_result_data();
@@ -25,7 +23,7 @@ private slots:
 
 void TstInputRules::key_press_data()
 {
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("control");
     QTest::addColumn<bool>("restrict");
@@ -37,83 +35,83 @@ void TstInputRules::key_press_data()
     const auto block = KeyPressAction::Block;
     const auto glyph = KeyPressAction::InsertGlyph;
     const auto type = KeyPressAction::InsertText;
-    QTest::newRow("digit passes") << "7"
+    QTest::newRow("digit passes") << int(Qt::Key_7)
                                   << "7" << false << true << true << pass << "";
-    QTest::newRow("comma passes with separators") << "comma"
+    QTest::newRow("comma passes with separators") << int(Qt::Key_Comma)
                                                   << "," << false << true << true << pass << "";
-    QTest::newRow("comma blocked without separators") << "comma"
+    QTest::newRow("comma blocked without separators") << int(Qt::Key_Comma)
                                                       << "," << false << true << false << block << "";
-    QTest::newRow("letter blocked") << "a"
+    QTest::newRow("letter blocked") << int(Qt::Key_A)
                                     << "a" << false << true << true << block << "";
-    QTest::newRow("space blocked") << "space"
+    QTest::newRow("space blocked") << int(Qt::Key_Space)
                                    << " " << false << true << true << block << "";
-    QTest::newRow("tab blocked") << "Tab"
+    QTest::newRow("tab blocked") << int(Qt::Key_Tab)
                                  << "\t" << false << true << true << block << "";
-    QTest::newRow("return works") << "Return"
+    QTest::newRow("return works") << int(Qt::Key_Return)
                                   << "\r" << false << true << true << pass << "";
-    QTest::newRow("backspace works") << "BackSpace"
+    QTest::newRow("backspace works") << int(Qt::Key_Backspace)
                                      << "\b" << false << true << true << pass << "";
-    QTest::newRow("page down works") << "Next"
+    QTest::newRow("page down works") << int(Qt::Key_PageDown)
                                      << "" << false << true << true << pass << "";
-    QTest::newRow("key without character passes") << "F5"
+    QTest::newRow("key without character passes") << int(Qt::Key_F5)
                                                   << "" << false << true << true << pass << "";
-    QTest::newRow("control c works") << "c"
+    QTest::newRow("control c works") << int(Qt::Key_C)
                                      << "\x03" << true << true << true << pass << "";
-    QTest::newRow("control shift v works") << "V"
+    QTest::newRow("control shift v works") << int(Qt::Key_V)
                                            << "\x16" << true << true << true << pass << "";
-    QTest::newRow("control b is judged by its character") << "b"
+    QTest::newRow("control b is judged by its character") << int(Qt::Key_B)
                                                           << "\x02" << true << true << true << block << "";
-    QTest::newRow("letter typed without restriction") << "a"
+    QTest::newRow("letter typed without restriction") << int(Qt::Key_A)
                                                       << "a" << false << false << true << pass << "";
-    QTest::newRow("star becomes times") << "asterisk"
+    QTest::newRow("star becomes times") << int(Qt::Key_Asterisk)
                                         << "*" << false << true << true << glyph << "×";
-    QTest::newRow("slash becomes divide") << "slash"
+    QTest::newRow("slash becomes divide") << int(Qt::Key_Slash)
                                           << "/" << false << true << true << glyph << "÷";
-    QTest::newRow("star becomes times without restriction") << "asterisk"
+    QTest::newRow("star becomes times without restriction") << int(Qt::Key_Asterisk)
                                                             << "*" << false << false << false << glyph << "×";
-    QTest::newRow("times glyph typed directly") << "multiply"
+    QTest::newRow("times glyph typed directly") << int(Qt::Key_multiply)
                                                 << "×" << false << true << false << pass << "";
-    QTest::newRow("ideographic full stop is a point") << "。"
+    QTest::newRow("ideographic full stop is a point") << int(Qt::Key(0x3002))
                                                       << "。" << false << true << true << type << ".";
-    QTest::newRow("full-width full stop is a point") << "．"
+    QTest::newRow("full-width full stop is a point") << int(Qt::Key(0xFF0E))
                                                      << "．" << false << true << true << type << ".";
-    QTest::newRow("full-width parentheses") << "（"
+    QTest::newRow("full-width parentheses") << int(Qt::Key(0xFF08))
                                             << "（" << false << true << true << type << "(";
-    QTest::newRow("full-width closing parenthesis") << "）"
+    QTest::newRow("full-width closing parenthesis") << int(Qt::Key(0xFF09))
                                                     << "）" << false << true << true << type << ")";
-    QTest::newRow("full-width plus") << "＋"
+    QTest::newRow("full-width plus") << int(Qt::Key(0xFF0B))
                                      << "＋" << false << true << true << type << "+";
-    QTest::newRow("full-width minus") << "－"
+    QTest::newRow("full-width minus") << int(Qt::Key(0xFF0D))
                                       << "－" << false << true << true << type << "-";
-    QTest::newRow("full-width equals") << "＝"
+    QTest::newRow("full-width equals") << int(Qt::Key(0xFF1D))
                                        << "＝" << false << true << true << type << "=";
-    QTest::newRow("full-width digit") << "７"
+    QTest::newRow("full-width digit") << int(Qt::Key(0xFF17))
                                       << "７" << false << true << true << type << "7";
-    QTest::newRow("full-width star is times") << "＊"
+    QTest::newRow("full-width star is times") << int(Qt::Key(0xFF0A))
                                               << "＊" << false << true << true << glyph << "×";
-    QTest::newRow("full-width slash is divide") << "／"
+    QTest::newRow("full-width slash is divide") << int(Qt::Key(0xFF0F))
                                                 << "／" << false << true << true << glyph << "÷";
-    QTest::newRow("full-width comma with separators") << "，"
+    QTest::newRow("full-width comma with separators") << int(Qt::Key(0xFF0C))
                                                       << "，" << false << true << true << type << ",";
-    QTest::newRow("full-width comma blocked without separators") << "，"
+    QTest::newRow("full-width comma blocked without separators") << int(Qt::Key(0xFF0C))
                                                                  << "，" << false << true << false << block << "";
-    QTest::newRow("full-width forms mapped without restriction") << "。"
+    QTest::newRow("full-width forms mapped without restriction") << int(Qt::Key(0x3002))
                                                                  << "。" << false << false << true << type << ".";
-    QTest::newRow("x is times under restriction") << "x"
+    QTest::newRow("x is times under restriction") << int(Qt::Key_X)
                                                   << "x" << false << true << true << glyph << "×";
-    QTest::newRow("capital X is times under restriction") << "X"
+    QTest::newRow("capital X is times under restriction") << int(Qt::Key_X)
                                                           << "X" << false << true << true << glyph << "×";
-    QTest::newRow("x is a letter without restriction") << "x"
+    QTest::newRow("x is a letter without restriction") << int(Qt::Key_X)
                                                        << "x" << false << false << true << pass << "";
-    QTest::newRow("control x still cuts") << "x"
+    QTest::newRow("control x still cuts") << int(Qt::Key_X)
                                           << "\x18" << true << true << true << pass << "";
-    QTest::newRow("other CJK punctuation stays blocked") << "、"
+    QTest::newRow("other CJK punctuation stays blocked") << int(Qt::Key(0x3001))
                                                          << "、" << false << true << true << block << "";
 }
 
 void TstInputRules::key_press()
 {
-    QFETCH(QString, key);
+    QFETCH(int, key);
     QFETCH(QString, text);
     QFETCH(bool, control);
     QFETCH(bool, restrict);
@@ -124,48 +122,6 @@ void TstInputRules::key_press()
     const KeyPressDecision decision = decide_key_press(key, text, control, InputOptions{restrict, separators});
     QCOMPARE(decision.action, action);
     QCOMPARE(decision.text, inserted);
-}
-
-void TstInputRules::key_names_data()
-{
-    QTest::addColumn<int>("qt_key");
-    QTest::addColumn<quint32>("native");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("name");
-
-    QTest::newRow("left shift") << int(Qt::Key_Shift) << quint32(0xffe1) << ""
-                                << "Shift_L";
-    QTest::newRow("right shift") << int(Qt::Key_Shift) << quint32(0xffe2) << ""
-                                 << "Shift_R";
-    QTest::newRow("shift on a platform without keysyms") << int(Qt::Key_Shift) << quint32(0) << ""
-                                                         << "Shift_L";
-    QTest::newRow("right control") << int(Qt::Key_Control) << quint32(0xffe4) << ""
-                                   << "Control_R";
-    QTest::newRow("page up") << int(Qt::Key_PageUp) << quint32(0) << ""
-                             << "Prior";
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << quint32(0) << ""
-                               << "Next";
-    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << quint32(0) << "\r"
-                                  << "Return";
-    QTest::newRow("caps lock") << int(Qt::Key_CapsLock) << quint32(0) << ""
-                               << "Caps_Lock";
-    QTest::newRow("letter with control") << int(Qt::Key_C) << quint32(0) << "\x03"
-                                         << "c";
-    QTest::newRow("capital letter") << int(Qt::Key_C) << quint32(0) << "C"
-                                    << "C";
-    QTest::newRow("digit") << int(Qt::Key_7) << quint32(0) << "7"
-                           << "7";
-    QTest::newRow("plus") << int(Qt::Key_Plus) << quint32(0) << "+"
-                          << "plus";
-}
-
-void TstInputRules::key_names()
-{
-    QFETCH(int, qt_key);
-    QFETCH(quint32, native);
-    QFETCH(QString, text);
-    QFETCH(QString, name);
-    QCOMPARE(key_name(qt_key, native, text), name);
 }
 
 void TstInputRules::committed_text_data()

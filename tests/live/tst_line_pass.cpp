@@ -150,18 +150,37 @@ void TstLinePass::long_chain_is_recomputed_whole()
 
 void TstLinePass::key_release_filter_data()
 {
-    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("key");
     QTest::addColumn<bool>("runs_pass");
-    for (const char* key : {"Left", "Right", "Up", "Down", "Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L",
-                            "Alt_R", "Caps_Lock", "Home", "End", "Prior", "Next"})
-        QTest::newRow(key) << QString::fromLatin1(key) << false;
-    for (const char* key : {"1", "plus", "BackSpace", "Delete", "Return", "Tab", "Escape", "F5", "c", "Insert"})
-        QTest::newRow(key) << QString::fromLatin1(key) << true;
+    QTest::newRow("Left") << int(Qt::Key_Left) << false;
+    QTest::newRow("Right") << int(Qt::Key_Right) << false;
+    QTest::newRow("Up") << int(Qt::Key_Up) << false;
+    QTest::newRow("Down") << int(Qt::Key_Down) << false;
+    QTest::newRow("Shift") << int(Qt::Key_Shift) << false;
+    QTest::newRow("Control") << int(Qt::Key_Control) << false;
+    QTest::newRow("Alt") << int(Qt::Key_Alt) << false;
+    QTest::newRow("AltGr") << int(Qt::Key_AltGr) << false;
+    QTest::newRow("Caps Lock") << int(Qt::Key_CapsLock) << false;
+    QTest::newRow("Home") << int(Qt::Key_Home) << false;
+    QTest::newRow("End") << int(Qt::Key_End) << false;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << false;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << false;
+    QTest::newRow("1") << int(Qt::Key_1) << true;
+    QTest::newRow("plus") << int(Qt::Key_Plus) << true;
+    QTest::newRow("BackSpace") << int(Qt::Key_Backspace) << true;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << true;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("F5") << int(Qt::Key_F5) << true;
+    QTest::newRow("c") << int(Qt::Key_C) << true;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << true;
+    QTest::newRow("a key the keyboard map lacked") << int(Qt::Key_unknown) << true;
 }
 
 void TstLinePass::key_release_filter()
 {
-    QFETCH(QString, key);
+    QFETCH(int, key);
     QFETCH(bool, runs_pass);
     QCOMPARE(key_release_runs_pass(key), runs_pass);
 }

@@ -1,14 +1,21 @@
 #pragma once
 
-// What tests and benchmarks may reach inside the application object: the
-// options, set directly as a hand-edited settings file would set them.
+// What tests and benchmarks may reach inside the application object: its
+// parts, and the options, set directly as a hand-edited settings file would
+// set them.
 
 #include "app/calculator_app.h"
+#include "app/context_menu.h"
 
 namespace quillix {
 
+class TextArea;
+
 struct CalculatorAppTestAccess {
     static AppOptions& options(CalculatorApp& app) { return app.options_; }
+    static TextArea* text_area(const CalculatorApp& app) { return app.text_area; }
+    static ContextMenu& menu(const CalculatorApp& app) { return *app.context_menu; }
+    static bool& is_updating(CalculatorApp& app) { return app.is_updating; }
 };
 
 }  // namespace quillix

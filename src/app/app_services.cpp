@@ -1,0 +1,26 @@
+#include "app/app_services.h"
+
+#include <QColorDialog>
+#include <QMessageBox>
+
+namespace quillix {
+
+AppServices AppServices::platform()
+{
+    AppServices services;
+    services.show_message = [](QWidget* parent, const MessageBoxRequest& request) {
+        if (request.kind == MessageBoxRequest::Kind::Warning)
+            QMessageBox::warning(parent, request.title, request.text);
+        else
+            QMessageBox::critical(parent, request.title, request.text);
+    };
+    services.choose_color = [](QWidget* parent, const QString& title, const QColor& initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, parent, title);
+        if (!chosen.isValid())
+            return std::nullopt;
+        return chosen;
+    };
+    return services;
+}
+
+}  // namespace quillix

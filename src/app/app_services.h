@@ -1,0 +1,34 @@
+#pragma once
+
+// What the application asks of the user through modal boxes, replaceable so
+// that tests observe the boxes instead of blocking on them.
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace quillix {
+
+// A message box the application shows: the warning of a settings file that
+// could not be read, the error of one that could not be written.
+struct MessageBoxRequest {
+    enum class Kind { Warning, Error };
+    Kind kind;
+    QString title;
+    QString text;
+};
+
+struct AppServices {
+    std::function<void(QWidget* parent, const MessageBoxRequest& request)> show_message;
+    // The chosen colour, or nullopt when the user cancelled.
+    std::function<std::optional<QColor>(QWidget* parent, const QString& title, const QColor& initial)> choose_color;
+
+    // The platform's message boxes and colour chooser.
+    static AppServices platform();
+};
+
+}  // namespace quillix

@@ -1,0 +1,57 @@
+#pragma once
+
+// The one place where what passes computed reaches the text area: the
+// recomputed lines, the cursor and selection on them, and their colours.
+
+#include "live/line_pass.h"
+
+#include <QString>
+
+#include <functional>
+
+class QPlainTextEdit;
+class QTextBlock;
+class QTextCursor;
+
+namespace quillix {
+
+class ColorTagger;
+
+// Lines are written character-exactly where they differ from what stands
+// there, so unchanged characters keep their colours and the document reports
+// the smallest change. Writes happen in one edit block with the colouring of
+// the written lines, so each line is laid out once; the text area's cursor is
+// set only after the block, and only when it moved, as setting it scrolls it
+// into view, which reads line layouts that stay out of date until then.
+class PassWriter {
+public:
+    PassWriter(QPlainTextEdit& area, ColorTagger& colours);
+
+    // The pass over the cursor's line `block`, which read `old_line`. A bare
+    // cursor goes where the pass puts it; a selection keeps its characters.
+    void write_pass(const QTextBlock& block, const QString& old_line, const LinePassResult& pass);
+
+    // Writes one line, `old_line` giving way to `line`.
+    using LineWrite = std::function<void(const QTextBlock& block, const QString& old_line, const QString& line)>;
+    // Lines written through `write` by `body`, all in one edit block; the
+    // cursor and selection keep their characters. The lines are coloured once
+    // the block has ended.
+    void write_lines(const std::function<void(const LineWrite& write)>& body);
+
+    // The clipboard's text put in at the cursor in place of the selection, as
+    // the text area's own paste does, and coloured at once.
+    void paste();
+
+private:
+    QPlainTextEdit& area_;
+    ColorTagger& colours_;
+};
+
+// Replaces the text of `block` (which reads `old_line`) by `line`, writing
+// only the part that differs. `kept`, when given, is a cursor whose ends keep
+// their characters: ends on other lines keep their text, ends on this line
+// move as a pass maps a selection end.
+void write_block_text(const QTextBlock& block, const QString& old_line, const QString& line,
+                      QTextCursor* kept = nullptr);
+
+}  // namespace quillix
