@@ -12,6 +12,7 @@
 #include "bench_runner.h"
 #include "text_builders.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -541,6 +543,55 @@ void BM_PasteBare_OneLongLine(benchmark::State& state)
     paste_into_bare_window(state, sum_of_ones(state.range(0)));
 }
 
+// One iteration scrolls a sheet to its end and back to its top, both drawn
+// before the event loop runs, then lets it run. The lines that left the
+// screen give up their shaped glyphs, laid out once more; those back on
+// screen must be spared, or each is laid out and shaped afresh for nothing.
+// Counters: the lines on screen, and how many of them were laid out again.
+void BM_ScrollAwayAndBack(benchmark::State& state)
+{
+    QWidget root;
+    root.resize(600, 400);
+    auto* layout = new QVBoxLayout(&root);
+    auto* area = new quillix::TextArea(&root);
+    layout->addWidget(area);
+    area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    QScrollBar* scroll = area->verticalScrollBar();
+    // A line laid out again without its glyphs is reported by the layout.
+    QList<int> relaid;
+    QObject::connect(area->document()->documentLayout(), &QAbstractTextDocumentLayout::updateBlock, area,
+                     [&relaid](const QTextBlock& block) { relaid.append(block.position()); });
+    int on_screen = 0;
+    int relaid_on_screen = 0;
+    for (auto _ : state) {
+        scroll->setValue(scroll->maximum());
+        area->viewport()->repaint();
+        scroll->setValue(0);
+        area->viewport()->repaint();
+        relaid.clear();
+        QCoreApplication::processEvents();
+        on_screen = 0;
+        int end_of_screen = 0;
+        const int bottom = area->viewport()->height();
+        for (QTextBlock block = area->cursorForPosition(QPoint(0, 0)).block();
+             block.isValid() && area->cursorRect(QTextCursor(block)).top() < bottom; block = block.next()) {
+            ++on_screen;
+            end_of_screen = block.position() + block.length();
+        }
+        relaid_on_screen = static_cast<int>(
+            std::count_if(relaid.begin(), relaid.end(), [end_of_screen](int position) { return position < end_of_screen; }));
+    }
+    state.counters["on_screen"] = on_screen;
+    state.counters["relaid_on_screen"] = relaid_on_screen;
+    if (relaid_on_screen != 0)
+        state.SkipWithError("lines back on screen gave up their shaped glyphs");
+}
+
 // The sample lines up to `megabytes` MB of text.
 QString sheet_of_megabytes(int megabytes)
 {
@@ -713,6 +764,7 @@ BENCHMARK(BM_PasteBare_OneLongLine)
     ->UseRealTime()
     ->Apply(iterations<3>);
 
+BENCHMARK(BM_ScrollAwayAndBack)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<20>);
 BENCHMARK(BM_PasteLarge_Quillix)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
 BENCHMARK(BM_PasteLarge_Bare)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
 

@@ -4,6 +4,7 @@
 #include "live/key_rules.h"
 #include "live/line_edits.h"
 #include "live/line_pass.h"
+#include "live/stale_results.h"
 
 #include <QtTest>
 
@@ -27,6 +28,8 @@ private slots:
     void auto_copy_off_leaves_clipboard_alone();
     void options_reach_every_result_of_the_chain();
     void cursor_never_splits_a_surrogate_pair();
+    void fresh_results_are_the_results_written_data();
+    void fresh_results_are_the_results_written();
     void long_chain_is_recomputed_whole();
     void key_release_filter_data();
     void key_release_filter();
@@ -132,6 +135,52 @@ void TstLinePass::cursor_never_splits_a_surrogate_pair()
     const QString emoji = QString::fromUtf16(u"1+2=3\U0001F600");
     const LinePassResult clamped = run_line_pass(emoji, 6, options(false));
     QVERIFY(!clamped.line.at(clamped.cursor).isLowSurrogate());
+
+    // A result rewritten shorter can leave the cursor's column inside the
+    // pair behind it: between the two digits of «𝟙𝟙» before, in the middle
+    // of the emoji after.
+    const QString rewritten = QString::fromUtf16(u"1+2=\U0001D7D9\U0001D7D9\U0001F600");
+    const LinePassResult after = run_line_pass(rewritten, 6, options(false));
+    QCOMPARE(after.line, emoji);
+    QCOMPARE(after.cursor, 5);
+}
+
+void TstLinePass::fresh_results_are_the_results_written_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("expect_line");
+    QTest::addColumn<QList<qsizetype>>("fresh");
+
+    QTest::newRow("a result appended") << "1+2" << 3 << "1+2=3" << QList<qsizetype>{3};
+    QTest::newRow("a chain recomputed") << "10+2=3+4=7" << 2 << "10+2=12+4=16" << QList<qsizetype>{4, 9};
+    QTest::newRow("a result recomputed from the cursor in it") << "1+2=39" << 6 << "1+2=3" << QList<qsizetype>{3};
+    QTest::newRow("the chain stops at a segment without a result")
+        << "1+5=6×=6+1=7" << 3 << "1+5=6×=6+1=7" << QList<qsizetype>{3};
+    QTest::newRow("a tail's value is no result of the segment in front")
+        << "1+20=3+4" << 4 << "1+20=25" << QList<qsizetype>{};
+    QTest::newRow("no result") << "1+" << 2 << "1+" << QList<qsizetype>{};
+}
+
+// What a pass says it wrote fresh is exactly what the full check finds fresh
+// there, so the colouring may skip evaluating those results again.
+void TstLinePass::fresh_results_are_the_results_written()
+{
+    QFETCH(QString, line);
+    QFETCH(int, cursor);
+    QFETCH(QString, expect_line);
+    QFETCH(QList<qsizetype>, fresh);
+    const LinePassResult pass = run_line_pass(line, cursor, options(false));
+    QCOMPARE(pass.line, expect_line);
+    QCOMPARE(QList<qsizetype>(pass.fresh_results.begin(), pass.fresh_results.end()), fresh);
+    const ResultFormat format{-1, RoundMode::Round, false};
+    WorkAllowance full;
+    WorkAllowance skipping;
+    const std::vector<StaleResult> checked = find_stale_results(pass.line, format, full);
+    const std::vector<StaleResult> skipped = find_stale_results(pass.line, format, skipping, pass.fresh_results);
+    QCOMPARE(skipped.size(), checked.size());
+    for (std::size_t i = 0; i < checked.size(); ++i)
+        QCOMPARE(skipped[i].start, checked[i].start);
 }
 
 void TstLinePass::long_chain_is_recomputed_whole()

@@ -13,6 +13,7 @@ class TstStaleResults : public QObject {
 private slots:
     void stale_data();
     void stale();
+    void results_known_fresh_are_not_evaluated_again();
     void spent_allowance_marks_nothing();
 };
 
@@ -56,6 +57,16 @@ void TstStaleResults::stale()
         QCOMPARE(result.length, result_number_length(line, result.start));
     }
     QCOMPARE(starts, stale_starts);
+}
+
+// A result a pass has just written from its segment is taken as it stands.
+void TstStaleResults::results_known_fresh_are_not_evaluated_again()
+{
+    WorkAllowance allowance;
+    const std::vector<qsizetype> fresh{3};
+    const auto found = find_stale_results(u"1+2=4+1=9", ResultFormat{-1, RoundMode::Round, false}, allowance, fresh);
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(found.front().start, qsizetype(8));
 }
 
 void TstStaleResults::spent_allowance_marks_nothing()
