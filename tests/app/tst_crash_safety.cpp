@@ -320,6 +320,12 @@ void TstCrashSafety::renames_and_removals_reach_the_folder()
     QVERIFY(folder.isValid());
     const QString log = folder.filePath(QStringLiteral("trace.log"));
     QProcess traced;
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("detect_leaks=0"));
+    traced.setProcessEnvironment(environment);
     traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
                           QStringLiteral("-e"), QStringLiteral("trace=%file,fsync"),
                           QCoreApplication::applicationFilePath(), QString::fromLatin1(FILE_WRITES_FLAG), folder.path()});
