@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillix {
 
 namespace {
@@ -108,24 +110,27 @@ void CalculatorApp::_create_widgets()
         if (!is_updating)
             _process_line(clipboard);
     };
-    actions.undo = [this] { return _undo_clear(); };
+    actions.begin_step = [this] { _begin_step(); };
+    actions.undo = [this] { return _undo(); };
+    actions.redo = [this] { return _redo(); };
     actions.clear = [this] { _clear_text(); };
     actions.show_menu = [this](const QPoint& screen_position) { show_context_menu(screen_position); };
     actions.recolor = [this] { apply_color_tags(); };
     input_ = new InputController(text_area, std::move(actions), this);
     text_area->setFocus();
 
+    mirror_->set_change_listener([this](const LinesChange& change) {
+        if (!history_paused_)
+            history_.record(change);
+    });
     connect(text_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         // Colours are no change of the text: colouring a large paste goes on
         // in idle time for seconds, and must neither keep putting off the
-        // write of the text nor forget the text of the last clear.
+        // write of the text nor become steps of the history.
         if (color_tagger_->is_formatting())
             return;
         mirror_->follow(position, added);
         recovery_->text_changed();
-        // Any other change of the text forgets the text of the last clear.
-        if (!changing_text_for_undo_)
-            cleared_text_.reset();
     });
     // The end of a desktop session saves as a close does.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { _save_for_the_end(); });
@@ -148,6 +153,7 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
     case MenuCommand::Cut:
         // Text the menu takes out or brings in is coloured at once, though
         // not calculated.
+        _begin_step();
         text_area->cut();
         apply_color_tags();
         break;
@@ -155,6 +161,7 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
         text_area->copy();
         break;
     case MenuCommand::Paste:
+        _begin_step();
         writer_->paste();
         break;
     case MenuCommand::CopyCapitalAmount:
@@ -240,6 +247,8 @@ void CalculatorApp::_restore_pending_text()
     if (!pending_text_ || !text_area)
         return;
     const QString text = *std::exchange(pending_text_, std::nullopt);
+    // The history starts with the text as it came back.
+    const QScopedValueRollback paused(history_paused_, true);
     QTextCursor cursor(text_area->document());
     cursor.setPosition(0);
     cursor.insertText(text);
@@ -297,40 +306,79 @@ void CalculatorApp::keep_text_for_next_start()
 
 void CalculatorApp::clear_all()
 {
+    _begin_step();
     _clear_text();
 }
 
-// Deletes the whole text, keeping it for one Ctrl+Z: a stray triple click
+// Deletes the whole text, as one step of the history: a stray triple click
 // must not cost a day's figures.
 void CalculatorApp::_clear_text()
 {
-    QString text = _document_text();
-    {
-        const QScopedValueRollback guard(changing_text_for_undo_, true);
-        QTextCursor cursor(text_area->document());
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-    }
-    if (!text.isEmpty())
-        cleared_text_ = std::move(text);
+    QTextCursor cursor(text_area->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
 }
 
-// Brings back the text of the last clear, coloured, with the cursor at its end.
-bool CalculatorApp::_undo_clear()
+CursorPlace CalculatorApp::_cursor_place() const
 {
-    if (!cleared_text_)
-        return false;
-    const QString text = *std::exchange(cleared_text_, std::nullopt);
+    const QTextCursor cursor = text_area->textCursor();
+    return CursorPlace{cursor.anchor(), cursor.position()};
+}
+
+void CalculatorApp::_begin_step(EditHistory::StepKind kind)
+{
+    history_.begin_step(_cursor_place(), kind);
+}
+
+bool CalculatorApp::_undo()
+{
+    const std::optional<Replay> replay = history_.undo(_cursor_place());
+    if (replay)
+        _replay(*replay);
+    return replay.has_value();
+}
+
+bool CalculatorApp::_redo()
+{
+    const std::optional<Replay> replay = history_.redo(_cursor_place());
+    if (replay)
+        _replay(*replay);
+    return replay.has_value();
+}
+
+// Puts the lines of a step back as they were (or as they became), in one
+// edit block, recolours them and puts the cursor where it stood. A
+// recalculation of the sheet still under way stops: the text is meant to
+// read as it did, and the next pass renders its line anew.
+void CalculatorApp::_replay(const Replay& replay)
+{
+    sheet_->stop();
+    QTextDocument* document = text_area->document();
     {
-        const QScopedValueRollback guard(changing_text_for_undo_, true);
-        QTextCursor cursor(text_area->document());
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(text);
-        text_area->setTextCursor(cursor);
+        const QScopedValueRollback paused(history_paused_, true);
+        QTextCursor batch(document);
+        batch.beginEditBlock();
+        for (const LinesChange& change : replay.changes) {
+            const QTextBlock first = document->findBlockByNumber(change.first);
+            const QTextBlock last =
+                document->findBlockByNumber(change.first + static_cast<int>(change.old_lines.size()) - 1);
+            if (!first.isValid() || !last.isValid())
+                break;
+            QTextCursor edit(document);
+            edit.setPosition(first.position());
+            edit.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+            edit.insertText(change.new_lines.join(u'\n'));
+        }
+        batch.endEditBlock();
     }
+    QTextCursor cursor = text_area->textCursor();
+    if (replay.cursor) {
+        const int end = document->characterCount() - 1;
+        cursor.setPosition(std::clamp(replay.cursor->anchor, 0, end));
+        cursor.setPosition(std::clamp(replay.cursor->position, 0, end), QTextCursor::KeepAnchor);
+    }
+    text_area->setTextCursor(cursor);
     apply_color_tags();
-    text_area->ensureCursorVisible();
-    return true;
 }
 
 void CalculatorApp::toggle_thousands_separator()
@@ -351,6 +399,9 @@ ResultFormat CalculatorApp::_result_format() const
 // a sheet mixing two formats reads as two different sets of figures.
 void CalculatorApp::_apply_options_to_sheet()
 {
+    // The recalculation is one step of the history, however long it goes on
+    // in idle time.
+    _begin_step(EditHistory::StepKind::Background);
     color_tagger_->set_result_format(_result_format());
     sheet_->start(LinePassOptions{_result_format(), false});
 }

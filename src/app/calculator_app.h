@@ -8,6 +8,7 @@
 
 #include "app/app_options.h"
 #include "app/app_services.h"
+#include "app/edit_history.h"
 #include "app/input_controller.h"
 #include "arith/result_format.h"
 
@@ -102,7 +103,11 @@ private:
     bool _write_settings();
     void _save_for_the_end();
     void _clear_text();
-    bool _undo_clear();
+    [[nodiscard]] CursorPlace _cursor_place() const;
+    void _begin_step(EditHistory::StepKind kind = EditHistory::StepKind::User);
+    bool _undo();
+    bool _redo();
+    void _replay(const Replay& replay);
     [[nodiscard]] std::optional<QString> _capital_amount_at_cursor() const;
     void _create_widgets();
     void _apply_topmost();
@@ -129,9 +134,10 @@ private:
     bool is_updating = false;
     // The text read at start, until it is put into the text area.
     std::optional<QString> pending_text_;
-    // The text the last clear deleted, until any other change of the text.
-    std::optional<QString> cleared_text_;
-    bool changing_text_for_undo_ = false;
+    EditHistory history_;
+    // Set while a change of the text is no step of the history: an undo or a
+    // redo made, the last text put back at start.
+    bool history_paused_ = false;
 };
 
 }  // namespace quillix

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -34,6 +35,11 @@ bool InputController::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         return on_key_press(static_cast<QKeyEvent*>(event));
+    case QEvent::ContextMenu:
+        // The keyboard's way to the menu: the calculator's own, not the
+        // editor's stock one.
+        show_menu_at_cursor();
+        return true;
     case QEvent::KeyRelease:
         on_key_release(static_cast<QKeyEvent*>(event));
         return false;
@@ -59,14 +65,19 @@ bool InputController::filter_viewport_event(QEvent* event)
             clear_text_area();
             return false;
         }
+        actions_.begin_step();
         return on_mouse_click(mouse);
     }
+    case QEvent::Drop:
+        actions_.begin_step();
+        return false;
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
         last_double_click_.start();
         last_double_click_position_ = mouse->position().toPoint();
+        actions_.begin_step();
         return on_mouse_click(mouse);
     }
     case QEvent::ContextMenu:
@@ -87,17 +98,53 @@ bool InputController::is_third_click(const QMouseEvent* event)
     return in_time && in_place;
 }
 
+// Undo and redo by their usual keys, and by whatever the platform names the
+// standard sequences (keypad layouts among them), under restricted input too.
+bool InputController::on_history_key(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool undo = event->matches(QKeySequence::Undo) || (control && !shift && event->key() == Qt::Key_Z);
+    const bool redo = event->matches(QKeySequence::Redo) || (control && shift && event->key() == Qt::Key_Z) ||
+        (control && !shift && event->key() == Qt::Key_Y);
+    if (!undo && !redo)
+        return false;
+    if (undo)
+        actions_.undo();
+    else
+        actions_.redo();
+    // Its release must not run a pass over the text brought back.
+    keys_pressed_.remove(event->key());
+    return true;
+}
+
+void InputController::show_menu_at_cursor()
+{
+    actions_.show_menu(area_->viewport()->mapToGlobal(area_->cursorRect().bottomLeft()));
+}
+
 bool InputController::on_key_press(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     keys_pressed_.insert(event->key(), PressedKey{control, false});
     last_pressed_key_ = event->key();
+    if (on_history_key(event))
+        return true;
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        keys_pressed_.remove(event->key());
+        show_menu_at_cursor();
+        return true;
+    }
+    actions_.begin_step();
 
     switch (event->key()) {
-    case Qt::Key_Z:
-        if (control && actions_.undo()) {
-            keys_pressed_.remove(event->key());  // its release must not change the text brought back
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            delete_result(event->key() == Qt::Key_Delete ? DeleteDirection::Forward : DeleteDirection::Backward)) {
+            note_press_changed_text();
             return true;
         }
         break;
@@ -135,6 +182,26 @@ bool InputController::on_key_press(QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+// A result is one piece when deleted from its edge: Delete directly in front
+// of its "=", or Backspace directly behind it, takes the "=" and the number
+// together, where one character alone would leave the old figure joined to
+// the expression.
+bool InputController::delete_result(DeleteDirection direction)
+{
+    QTextCursor cursor = area_->textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const int column = cursor.position() - cursor.block().position();
+    const auto piece = result_deletion(cursor.block().text(), column, direction);
+    if (!piece)
+        return false;
+    cursor.setPosition(cursor.block().position() + static_cast<int>(piece->first));
+    cursor.setPosition(cursor.position() + static_cast<int>(piece->second), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    area_->setTextCursor(cursor);
+    return true;
 }
 
 // The glyph goes in at the insertion cursor; a selection is not replaced.
@@ -218,6 +285,7 @@ bool InputController::on_input_method(QInputMethodEvent* event)
 {
     if (event->commitString().isEmpty())
         return false;
+    actions_.begin_step();
     QString kept = filter_committed_text(event->commitString(), actions_.options());
     if (type_equals_sign_at_result(kept))
         kept.clear();
@@ -298,6 +366,7 @@ bool InputController::on_mouse_click(QMouseEvent* event)
 
 void InputController::clear_text_area()
 {
+    actions_.begin_step();
     actions_.clear();
 }
 

@@ -35,8 +35,13 @@ public:
         // A pass of the line processor over the cursor's line; the window's
         // update guard decides whether it runs.
         std::function<void(PassClipboard clipboard)> run_pass;
-        // Ctrl+Z; true when something was undone.
+        // An action that may change the text begins: it and everything it
+        // causes (the pass its release runs) are one step of the history.
+        std::function<void()> begin_step;
+        // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z; true when something was undone
+        // or redone.
         std::function<bool()> undo;
+        std::function<bool()> redo;
         // The third press of a triple click.
         std::function<void()> clear;
         // A right press, at its place on the screen.
@@ -64,6 +69,9 @@ protected:
 
 private:
     bool filter_viewport_event(QEvent* event);
+    bool on_history_key(QKeyEvent* event);
+    bool delete_result(DeleteDirection direction);
+    void show_menu_at_cursor();
     bool is_third_click(const QMouseEvent* event);
     void note_press_changed_text();
     void on_return();

@@ -53,6 +53,12 @@ void SheetRecalculation::start(const LinePassOptions& options)
     run_slice();
 }
 
+void SheetRecalculation::stop()
+{
+    next_ = QTextCursor();
+    visible_end_ = QTextCursor();
+}
+
 void SheetRecalculation::run_slice()
 {
     if (next_.isNull())

@@ -37,6 +37,8 @@ public:
 
     // Starts over with `options`; an unfinished earlier run is dropped.
     void start(const LinePassOptions& options);
+    // Drops the run under way.
+    void stop();
     // The user's own pass has brought `block` up to date.
     void mark_handled(QTextBlock block) const;
     [[nodiscard]] bool is_running() const { return !next_.isNull(); }

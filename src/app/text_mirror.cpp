@@ -1,9 +1,7 @@
 #include "app/text_mirror.h"
 
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -11,28 +9,19 @@ namespace quillix {
 
 namespace {
 
-// A change of up to this many lines is read at once; a paste of more is read
-// in idle time, in slices of READ_SLICE_MS.
-constexpr int LINES_READ_AT_ONCE = 64;
-constexpr int READ_SLICE_MS = 3;
-
 // Lines a run holds; a run that grows past twice this is split.
 constexpr qsizetype RUN_LINES = 512;
-
-// Marks a line not read yet by the address of its characters, which no line
-// read from the document shares.
-const QString UNREAD = QStringLiteral("\uFFFF");
-
-bool is_unread(const QString& line)
-{
-    return line.constData() == UNREAD.constData();
-}
 
 }  // namespace
 
 TextMirror::TextMirror(QTextDocument* document, QObject* parent) : QObject(parent), document_(document)
 {
     forget_all();
+}
+
+void TextMirror::set_change_listener(std::function<void(const LinesChange& change)> listener)
+{
+    listener_ = std::move(listener);
 }
 
 // The run holding `line`, and the line's place in it; a line one past the
@@ -48,23 +37,46 @@ std::pair<qsizetype, qsizetype> TextMirror::locate(int line) const
     return {0, 0};
 }
 
+QList<QString> TextMirror::lines(int first, int count) const
+{
+    QList<QString> taken;
+    taken.reserve(count);
+    auto [run, offset] = locate(first);
+    for (int i = 0; i < count; ++i, ++offset) {
+        while (offset >= runs_[run].size()) {
+            offset -= runs_[run].size();
+            ++run;
+        }
+        taken.append(runs_[run][offset]);
+    }
+    return taken;
+}
+
+QList<QString> TextMirror::read_lines(int first, int count) const
+{
+    QList<QString> read;
+    read.reserve(count);
+    QTextBlock block = document_->findBlockByNumber(first);
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+        read.append(block.text());
+    return read;
+}
+
 void TextMirror::forget_all()
 {
     runs_.clear();
     line_count_ = 0;
-    unread_ = 0;
-    first_unread_ = 0;
     ++revision_;
     if (document_)
-        replace_lines(0, 0, document_->blockCount());
-    schedule_reading();
+        replace_lines(0, 0, read_lines(0, document_->blockCount()));
 }
 
-// Lines `first` to `first + old_count - 1` give way to `new_count` unread
-// ones. Only the difference in lines moves others, and only within a run: a
-// key typed on a line moves none.
-void TextMirror::replace_lines(int first, int old_count, int new_count)
+// Lines `first` to `first + old_count - 1` give way to `new_lines`. Only the
+// difference in lines moves others, and only within a run: a key typed on a
+// line moves none.
+void TextMirror::replace_lines(int first, int old_count, const QList<QString>& new_lines)
 {
+    const int new_count = static_cast<int>(new_lines.size());
     const int kept = std::min(old_count, new_count);
     if (kept > 0) {
         auto [run, offset] = locate(first);
@@ -73,18 +85,12 @@ void TextMirror::replace_lines(int first, int old_count, int new_count)
                 offset -= runs_[run].size();
                 ++run;
             }
-            QString& line = runs_[run][offset];
-            if (!is_unread(line)) {
-                line = UNREAD;
-                ++unread_;
-            }
+            runs_[run][offset] = new_lines[i];
         }
     }
     for (int left = old_count - kept; left > 0;) {
         const auto [run, offset] = locate(first + kept);
         const qsizetype taken = std::min<qsizetype>(left, runs_[run].size() - offset);
-        for (qsizetype i = offset; i < offset + taken; ++i)
-            unread_ -= is_unread(runs_[run][i]) ? 1 : 0;
         runs_[run].remove(offset, taken);
         if (runs_[run].isEmpty())
             runs_.removeAt(run);
@@ -95,7 +101,8 @@ void TextMirror::replace_lines(int first, int old_count, int new_count)
             runs_.append(QList<QString>());
         const auto [run, offset] = locate(first + kept);
         QList<QString>& target = runs_[run];
-        target.insert(offset, new_count - kept, UNREAD);
+        target.insert(offset, new_count - kept, QString());
+        std::copy(new_lines.begin() + kept, new_lines.end(), target.begin() + offset);
         if (target.size() > 2 * RUN_LINES) {
             QList<QString> whole = std::move(runs_[run]);
             runs_.removeAt(run);
@@ -106,10 +113,8 @@ void TextMirror::replace_lines(int first, int old_count, int new_count)
             for (qsizetype i = 0; i < pieces.size(); ++i)
                 runs_[run + i] = std::move(pieces[i]);
         }
-        unread_ += new_count - kept;
     }
     line_count_ += new_count - old_count;
-    first_unread_ = std::min(first_unread_, first);
 }
 
 // Nothing in front of `position` changed, and everything behind the added
@@ -129,69 +134,10 @@ void TextMirror::follow(int position, int added)
         forget_all();
         return;
     }
-    replace_lines(first, old_last - first + 1, last - first + 1);
-    if (last - first < LINES_READ_AT_ONCE)
-        read_lines(first, last);
-    else
-        schedule_reading();
-}
-
-void TextMirror::read_lines(int first, int last)
-{
-    if (unread_ == 0 || first > last)
-        return;
-    auto [run, offset] = locate(first);
-    QTextBlock block = document_->findBlockByNumber(first);
-    for (int line = first; line <= last && block.isValid(); ++line, ++offset, block = block.next()) {
-        while (offset >= runs_[run].size()) {
-            offset -= runs_[run].size();
-            ++run;
-        }
-        if (is_unread(runs_[run][offset])) {
-            runs_[run][offset] = block.text();
-            --unread_;
-        }
-    }
-}
-
-void TextMirror::read_all()
-{
-    if (unread_ > 0)
-        read_lines(first_unread_, line_count_ - 1);
-    first_unread_ = line_count_;
-}
-
-void TextMirror::schedule_reading()
-{
-    if (reading_scheduled_ || unread_ == 0)
-        return;
-    reading_scheduled_ = true;
-    QTimer::singleShot(0, this, &TextMirror::read_some);
-}
-
-void TextMirror::read_some()
-{
-    reading_scheduled_ = false;
-    if (!document_ || unread_ == 0 || first_unread_ >= line_count_)
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    auto [run, offset] = locate(first_unread_);
-    QTextBlock block = document_->findBlockByNumber(first_unread_);
-    while (unread_ > 0 && block.isValid() && timer.elapsed() < READ_SLICE_MS) {
-        while (offset >= runs_[run].size()) {
-            offset -= runs_[run].size();
-            ++run;
-        }
-        if (is_unread(runs_[run][offset])) {
-            runs_[run][offset] = block.text();
-            --unread_;
-        }
-        ++first_unread_;
-        ++offset;
-        block = block.next();
-    }
-    schedule_reading();
+    LinesChange change{first, lines(first, old_last - first + 1), read_lines(first, last - first + 1)};
+    replace_lines(first, static_cast<int>(change.old_lines.size()), change.new_lines);
+    if (listener_)
+        listener_(change);
 }
 
 bool TextMirror::in_step() const
@@ -209,13 +155,11 @@ TextSnapshot TextMirror::snapshot()
 {
     if (!document_)
         return {};
-    read_all();
     // A notification this copy could not follow would show here; the
     // document itself is the truth then, and the copy starts over.
     if (!in_step()) {
         ++resynchronisations_;
         forget_all();
-        read_all();
     }
     return TextSnapshot(runs_, revision_);
 }

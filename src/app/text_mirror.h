@@ -1,28 +1,41 @@
 #pragma once
 
 // A copy of a document's text kept line by line, so that the whole text is
-// taken at any size without holding up the window. Reading it from the
-// document walks every run of one colour (about nine a line): at 100,000
-// lines that held the window for up to 25 ms at every recovery write.
+// taken at any size without holding up the window, and so that what a change
+// replaced is still known after it. Reading the text from the document walks
+// every run of one colour (about nine a line): at 100,000 lines that held the
+// window for up to 25 ms at every recovery write.
 
 #include "app/text_snapshot.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 class QTextDocument;
 
 namespace quillix {
 
+// Lines `first` on of a document, `old_lines` before a change and
+// `new_lines` after it. The lines share their characters with the copy.
+struct LinesChange {
+    int first = 0;
+    QList<QString> old_lines;
+    QList<QString> new_lines;
+};
+
 class TextMirror : public QObject {
     Q_OBJECT
 
 public:
-    // Reads the document's lines in idle time, a slice at a time.
     explicit TextMirror(QTextDocument* document, QObject* parent = nullptr);
+
+    // Called with every change followed, once the copy holds the new lines.
+    void set_change_listener(std::function<void(const LinesChange& change)> listener);
 
     // The document reported `added` characters at `position` in place of
     // others: a change of its text, not one of formats only (those may be
@@ -42,24 +55,19 @@ public:
 
 private:
     [[nodiscard]] std::pair<qsizetype, qsizetype> locate(int line) const;
+    [[nodiscard]] QList<QString> lines(int first, int count) const;
+    [[nodiscard]] QList<QString> read_lines(int first, int count) const;
     void forget_all();
-    void replace_lines(int first, int old_count, int new_count);
-    void read_lines(int first, int last);
-    void read_all();
-    void read_some();
-    void schedule_reading();
+    void replace_lines(int first, int old_count, const QList<QString>& new_lines);
     [[nodiscard]] bool in_step() const;
 
     QPointer<QTextDocument> document_;
-    // The lines in runs of at most a few hundred; a copy of UNREAD for a
-    // line not read since it changed.
+    std::function<void(const LinesChange& change)> listener_;
+    // The lines in runs of at most a few hundred: a snapshot copies the list
+    // of runs, and a later edit copies only the run it changes.
     TextSnapshot::Lines runs_;
     int line_count_ = 0;
-    int unread_ = 0;
-    // No line before this one is unread.
-    int first_unread_ = 0;
     quint64 revision_ = 0;
-    bool reading_scheduled_ = false;
     int resynchronisations_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "live/input_rules.h"
 
 #include "arith/operator_glyphs.h"
+#include "live/line_pass.h"
 
 #include <Qt>
 
@@ -125,6 +126,18 @@ QString filter_committed_text(QStringView text, const InputOptions& options)
             kept.append(c);
     }
     return kept;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> result_deletion(QStringView line, int column,
+                                                               DeleteDirection direction)
+{
+    const qsizetype equals = direction == DeleteDirection::Forward ? column : qsizetype(column) - 1;
+    if (equals < 0 || equals >= line.size() || line.at(equals) != u'=')
+        return std::nullopt;
+    const qsizetype number = result_number_length(line, equals + 1);
+    if (number == 0)
+        return std::nullopt;
+    return std::pair{equals, number + 1};
 }
 
 bool is_before_last_result(QStringView line, int column)

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+#include <utility>
+
 namespace quillix {
 
 enum class KeyPressAction {
@@ -38,6 +41,15 @@ struct InputOptions {
 // refused characters are dropped, "*" and "/" become the glyphs. The
 // result may be empty.
 [[nodiscard]] QString filter_committed_text(QStringView text, const InputOptions& options);
+
+enum class DeleteDirection { Forward, Backward };
+
+// What Delete (Forward) or Backspace (Backward) at `column` of `line` removes
+// as one piece: a result with its "=", when the key stands directly in front
+// of that "=" (Delete) or directly behind it (Backspace); the start and the
+// length of that piece. Nullopt where the key deletes one character as usual.
+[[nodiscard]] std::optional<std::pair<qsizetype, qsizetype>> result_deletion(QStringView line, int column,
+                                                                             DeleteDirection direction);
 
 // True when everything behind `column` is the "=" of the line's last result:
 // an "=" followed by text without a further "=". Return pressed there opens

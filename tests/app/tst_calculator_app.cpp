@@ -2,6 +2,7 @@
 // text area, then the text, the cursor, the clipboard and the colours.
 
 #include "app/calculator_app.h"
+#include "app/edit_history.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "ui/decimal_places_dialog.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -100,7 +102,15 @@ private slots:
     void font_dialog_stays_above_an_always_on_top_window();
     void clear_can_be_undone_data();
     void clear_can_be_undone();
-    void another_change_forgets_the_clear();
+    void typing_after_a_clear_is_undone_first();
+    void undo_and_redo_take_whole_steps_data();
+    void undo_and_redo_take_whole_steps();
+    void option_change_is_one_step();
+    void history_is_bounded();
+    void deleting_next_to_a_result_data();
+    void deleting_next_to_a_result();
+    void menu_key_opens_the_calculator_menu_data();
+    void menu_key_opens_the_calculator_menu();
     void recovery_file_follows_typing_until_a_clean_close();
     void start_prefers_the_recovery_text_data();
     void start_prefers_the_recovery_text();
@@ -122,6 +132,7 @@ private:
     void set_text(const QString& text, int position)
     {
         area()->setPlainText(text);
+        CalculatorAppTestAccess::forget_history(*app);
         QTextCursor c = area()->textCursor();
         c.setPosition(position);
         area()->setTextCursor(c);
@@ -1124,10 +1135,12 @@ void TstCalculatorApp::clear_can_be_undone()
     const QString sheet = QStringLiteral("1+2=3\n4+5=9");
     set_text(sheet, 2);
     QTest::keyClick(area(), Qt::Key_Escape);  // coloured by a pass
+    int cursor_before = area()->textCursor().position();
     if (triple_click) {
         const QPoint on_text = point_of(0);
         QTest::mouseClick(area()->viewport(), Qt::LeftButton, {}, on_text);
         QTest::mouseDClick(area()->viewport(), Qt::LeftButton, {}, on_text);
+        cursor_before = area()->textCursor().position();
         QTest::mousePress(area()->viewport(), Qt::LeftButton, {}, on_text);
         QTest::mouseRelease(area()->viewport(), Qt::LeftButton, {}, on_text);
     } else {
@@ -1137,21 +1150,193 @@ void TstCalculatorApp::clear_can_be_undone()
     QVERIFY(options().restrict_input);
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
-    QCOMPARE(area()->textCursor().position(), int(sheet.size()));
+    QCOMPARE(area()->textCursor().position(), cursor_before);
     QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
     QCOMPARE(colour_at(10).name(), QColor(QStringLiteral("green")).name());
-    // Only that one clear comes back.
+    // Nothing older: the text was there from the start.
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
 }
 
-void TstCalculatorApp::another_change_forgets_the_clear()
+// Typing after a clear no longer costs the clear its undo: the typing is
+// taken back first, then the clear.
+void TstCalculatorApp::typing_after_a_clear_is_undone_first()
 {
     set_text(QStringLiteral("1+2=3"), 0);
     app->clear_all();
     QTest::keyClick(area(), Qt::Key_7);
-    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), QStringLiteral("7=7"));
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QString());
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("1+2=3"));
+}
+
+enum class Action { SelectAllThenDigit, TypeKeys, PasteLines, ReturnInFrontOfResult, Cut };
+
+void TstCalculatorApp::undo_and_redo_take_whole_steps_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("after");
+    // Where the cursor ends after the undo: where it stood as the action
+    // began, a selection it made first included.
+    QTest::addColumn<int>("cursor_after_undo");
+    QTest::addColumn<Qt::KeyboardModifiers>("undo_modifiers");
+    QTest::addColumn<QKeyCombination>("redo_key");
+
+    const QString sheet = QStringLiteral("1+2=3\n12×3=36\n250÷4=62.5");
+    const auto control = Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("select all and a digit, redo with Ctrl+Y")
+        << Action::SelectAllThenDigit << sheet << 0 << "7=7" << int(sheet.size()) << control
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("a key and its pass, redo with Ctrl+Shift+Z")
+        << Action::TypeKeys << "1+=1" << 2 << "1+2=3" << 2 << control
+        << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+    QTest::newRow("a paste and its pass")
+        << Action::PasteLines << "1+2=3" << 5 << "1+2=3\n5*5\n6=6" << 5 << control
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("Return in front of a result")
+        << Action::ReturnInFrontOfResult << "1+2=3" << 3 << "1+2=3\n" << 3 << control
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("a cut with Ctrl+X") << Action::Cut << "1+2=3" << 0 << "" << 5 << control
+                                       << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("undo from the keypad's layout")
+        << Action::TypeKeys << "1+=1" << 2 << "1+2=3" << 2 << (control | Qt::KeypadModifier)
+        << QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Y);
+}
+
+// After an undo the text reads exactly as it did before the action, results
+// included, in its colours; a redo brings the action's text back.
+void TstCalculatorApp::undo_and_redo_take_whole_steps()
+{
+    QFETCH(Action, action);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, after);
+    QFETCH(int, cursor_after_undo);
+    QFETCH(Qt::KeyboardModifiers, undo_modifiers);
+    QFETCH(QKeyCombination, redo_key);
+    options().use_thousands_separator = false;
+    set_text(before, cursor);
+    switch (action) {
+    case Action::SelectAllThenDigit:
+        QTest::keyClick(area(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(area(), Qt::Key_7);
+        break;
+    case Action::TypeKeys:
+        QTest::keyClick(area(), Qt::Key_2);
+        break;
+    case Action::PasteLines:
+        QGuiApplication::clipboard()->setText(QStringLiteral("\n5*5\n6"));
+        QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Action::ReturnInFrontOfResult:
+        QTest::keyClick(area(), Qt::Key_Return);
+        break;
+    case Action::Cut:
+        QTest::keyClick(area(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(area(), Qt::Key_X, Qt::ControlModifier);
+        break;
+    }
+    QCOMPARE(text(), after);
+    QTest::keyClick(area(), Qt::Key_Z, undo_modifiers);
+    QCOMPARE(text(), before);
+    QCOMPARE(area()->textCursor().position(), cursor_after_undo);
+    if (before.contains(u'='))
+        QCOMPARE(colour_at(before.indexOf(u'=') + 1).name(), QColor(QStringLiteral("green")).name());
+    QTest::keyClick(area(), redo_key.key(), redo_key.keyboardModifiers());
+    QCOMPARE(text(), after);
+    // Nothing older, and nothing newer once redone.
+    QTest::keyClick(area(), redo_key.key(), redo_key.keyboardModifiers());
+    QCOMPARE(text(), after);
+}
+
+// The whole sheet follows a new option as one step, however long it takes;
+// undone, the text reads as it stood under the old one.
+void TstCalculatorApp::option_change_is_one_step()
+{
+    options().use_thousands_separator = false;
+    const QString sheet = QStringLiteral("1000+1=1001\n2000×3=6000\n5=5");
+    set_text(sheet, 2);
+    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
+    check_item(MenuCommand::ToggleThousandsSeparator)->trigger();
+    QTRY_VERIFY(!app->has_pending_recalculation());
+    QCOMPARE(text(), QStringLiteral("1,000+1=1,001\n2,000×3=6,000\n5=5"));
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), sheet);
+}
+
+void TstCalculatorApp::history_is_bounded()
+{
+    for (int i = 0; i < EditHistory::MAX_STEPS + 50; ++i)
+        QTest::keyClick(area(), i % 2 == 0 ? Qt::Key_1 : Qt::Key_Backspace);
+    QCOMPARE(CalculatorAppTestAccess::history(*app).steps(), EditHistory::MAX_STEPS);
+}
+
+void TstCalculatorApp::deleting_next_to_a_result_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("expected_cursor");
+
+    QTest::newRow("Delete in front of the last result: it comes back")
+        << "5+5=10" << 3 << int(Qt::Key_Delete) << "5+5=10" << 3;
+    QTest::newRow("Backspace behind its sign: it comes back") << "5+5=10" << 4 << int(Qt::Key_Backspace) << "5+5=10"
+                                                               << 3;
+    QTest::newRow("Delete the first result of a chain")
+        << "1+2=3+4=7" << 3 << int(Qt::Key_Delete) << "1+2+4=7" << 3;
+    QTest::newRow("Backspace the first result of a chain")
+        << "1+2=3+4=7" << 4 << int(Qt::Key_Backspace) << "1+2+4=7" << 3;
+    QTest::newRow("Delete inside a result deletes one character")
+        << "5+5=10" << 5 << int(Qt::Key_Delete) << "5+5=10" << 5;
+    QTest::newRow("Delete in front of an equals sign without a result")
+        << "5+5=+1" << 3 << int(Qt::Key_Delete) << "5+5+1=11" << 3;
+}
+
+// A result is one piece when deleted from its edge; the old figure must not
+// join the expression («5+510.000…»).
+void TstCalculatorApp::deleting_next_to_a_result()
+{
+    QFETCH(QString, line);
+    QFETCH(int, cursor);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    QFETCH(int, expected_cursor);
+    options().use_thousands_separator = false;
+    options().decimal_places = 15;
+    set_text(line, cursor);
+    QTest::keyClick(area(), Qt::Key(key));
+    const QString rendered = QString(expected).replace(QRegularExpression(QStringLiteral("=(\\d+)$")),
+                                                       QStringLiteral("=\\1.000000000000000"));
+    QCOMPARE(text(), rendered);
+    QCOMPARE(cursor_column(), expected_cursor);
+}
+
+void TstCalculatorApp::menu_key_opens_the_calculator_menu_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::newRow("the Menu key") << QKeyCombination(Qt::Key_Menu);
+    QTest::newRow("Shift+F10") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+}
+
+// The keyboard's way to the menu opens the calculator's own, at the text
+// cursor: the editor's stock menu has none of its entries.
+void TstCalculatorApp::menu_key_opens_the_calculator_menu()
+{
+    QFETCH(QKeyCombination, key);
+    set_text(QStringLiteral("1+2=3"), 3);
+    QTest::keyClick(area(), key.key(), key.keyboardModifiers());
+    QMenu* menu = CalculatorAppTestAccess::menu(*app).menu();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    const QRect cursor = area()->cursorRect();
+    QVERIFY((menu->pos() - area()->viewport()->mapToGlobal(cursor.bottomLeft())).manhattanLength() < 50);
+    menu->hide();
+    QCOMPARE(text(), QStringLiteral("1+2=3"));
 }
 
 void TstCalculatorApp::recovery_file_follows_typing_until_a_clean_close()

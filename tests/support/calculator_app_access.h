@@ -16,6 +16,10 @@ struct CalculatorAppTestAccess {
     static TextArea* text_area(const CalculatorApp& app) { return app.text_area; }
     static ContextMenu& menu(const CalculatorApp& app) { return *app.context_menu; }
     static bool& is_updating(CalculatorApp& app) { return app.is_updating; }
+    // Text set by a test stands as the text brought back at start does:
+    // before the history begins.
+    static void forget_history(CalculatorApp& app) { app.history_.clear(); }
+    static const EditHistory& history(const CalculatorApp& app) { return app.history_; }
 };
 
 }  // namespace quillix
