@@ -143,14 +143,19 @@ void forget_earlier_windows()
     QFile::remove(home.filePath(QStringLiteral("calculator_settings.ini.recovery")));
 }
 
+// With or without the undo history, to weigh what keeping it costs a key.
+enum class History { Kept, Off };
+
 // One iteration is one key press and release: a digit typed in front of the
 // middle line's first "=", then its removal with BackSpace, in turn, so the
 // document keeps its size. Both releases run a pass that rewrites the chain.
-void BM_Keystroke(benchmark::State& state)
+void time_keystroke(benchmark::State& state, History history)
 {
     forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
+    if (history == History::Off)
+        quillix::CalculatorAppTestAccess::stop_history(app);
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
     root.show();
@@ -192,6 +197,69 @@ void BM_Keystroke(benchmark::State& state)
         return;
     }
     time_typing(state, text_area, watcher);
+}
+
+void BM_Keystroke(benchmark::State& state)
+{
+    time_keystroke(state, History::Kept);
+}
+
+// The gap between BM_Keystroke and this is what the undo history costs.
+void BM_KeystrokeWithoutHistory(benchmark::State& state)
+{
+    time_keystroke(state, History::Off);
+}
+
+// The resident memory of the process, in MB.
+double resident_mb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// One iteration types 1,000 keys into a sheet of `lines` lines, a digit in
+// front of the middle line's first "=" and its removal in turn, each key and
+// its pass a step of the undo history. Counters: the text the history then
+// holds, and what the process grew by over the keys.
+void BM_KeysIntoHistory(benchmark::State& state)
+{
+    forget_earlier_windows();
+    QWidget root;
+    CalculatorApp app(&root);
+    quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
+    text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    place_cursor_in_middle_chain(text_area);
+    app.process_current_line();
+    while (app.has_pending_colours())
+        QCoreApplication::processEvents();
+    constexpr int KEYS = 1000;
+    double grown_mb = 0;
+    qint64 history_bytes = 0;
+    for (auto _ : state) {
+        quillix::CalculatorAppTestAccess::forget_history(app);
+        QCoreApplication::processEvents();
+        const double before_mb = resident_mb();
+        for (int i = 0; i < KEYS; ++i)
+            QTest::keyClick(text_area, i % 2 == 0 ? Qt::Key_7 : Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        grown_mb = resident_mb() - before_mb;
+        history_bytes = quillix::CalculatorAppTestAccess::history(app).bytes();
+        // The last key's step stays open until the next action begins.
+        if (quillix::CalculatorAppTestAccess::history(app).steps() != KEYS - 1) {
+            state.SkipWithError("the keys did not make one step each");
+            return;
+        }
+    }
+    state.counters["history_kb"] = static_cast<double>(history_bytes) / 1024;
+    state.counters["rss_growth_mb"] = grown_mb;
 }
 
 // What a bare editor holds: the sample text alone, or the same text in the
@@ -600,16 +668,6 @@ QString sheet_of_megabytes(int megabytes)
     return document_text(static_cast<int>(lines));
 }
 
-// The resident memory of the process, in MB.
-double resident_mb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
-}
-
 // One iteration is one paste with Ctrl+V of `megabytes` MB of sample lines
 // into the emptied `editor`, from the press to the repaint the paste causes.
 // Counter rss_mb: what the process grew by over the first paste.
@@ -739,6 +797,7 @@ void document_sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(BM_Keystroke)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithoutHistory)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeBare)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeBareColoured)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecoveryWrite)->Apply(document_sizes)->Unit(benchmark::kMillisecond);
@@ -764,6 +823,7 @@ BENCHMARK(BM_PasteBare_OneLongLine)
     ->UseRealTime()
     ->Apply(iterations<3>);
 
+BENCHMARK(BM_KeysIntoHistory)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<1>);
 BENCHMARK(BM_ScrollAwayAndBack)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<20>);
 BENCHMARK(BM_PasteLarge_Quillix)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
 BENCHMARK(BM_PasteLarge_Bare)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);

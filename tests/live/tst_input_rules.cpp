@@ -17,6 +17,8 @@ private slots:
     void key_press();
     void committed_text_data();
     void committed_text();
+    void result_deletion_data();
+    void result_deletion();
     void before_last_result_data();
     void before_last_result();
 };
@@ -145,6 +147,40 @@ void TstInputRules::committed_text()
     QFETCH(bool, restrict);
     QFETCH(QString, kept);
     QCOMPARE(filter_committed_text(text, InputOptions{restrict, true}), kept);
+}
+
+void TstInputRules::result_deletion_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("start");  // -1: the key deletes one character
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("Delete in front of a result's sign") << "5+5=10" << 3 << true << 3 << 3;
+    QTest::newRow("Backspace behind a result's sign") << "5+5=10" << 4 << false << 3 << 3;
+    QTest::newRow("a negative grouped result") << "1-1,001=-1,000+1=-999" << 7 << true << 7 << 7;
+    QTest::newRow("Delete in front of a sign without a result") << "5+5=+1" << 3 << true << -1 << 0;
+    QTest::newRow("Backspace behind a sign without a result") << "5+5=" << 4 << false << -1 << 0;
+    QTest::newRow("Delete inside a result") << "5+5=10" << 4 << true << -1 << 0;
+    QTest::newRow("Backspace inside a result") << "5+5=10" << 5 << false << -1 << 0;
+    QTest::newRow("Backspace at the start of the line") << "=5" << 0 << false << -1 << 0;
+    QTest::newRow("Delete at the end of the line") << "5+5=10" << 6 << true << -1 << 0;
+}
+
+void TstInputRules::result_deletion()
+{
+    QFETCH(QString, line);
+    QFETCH(int, column);
+    QFETCH(bool, forward);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    const auto piece = quillix::result_deletion(line, column, forward ? DeleteDirection::Forward : DeleteDirection::Backward);
+    QCOMPARE(piece.has_value(), start >= 0);
+    if (piece) {
+        QCOMPARE(int(piece->first), start);
+        QCOMPARE(int(piece->second), length);
+    }
 }
 
 void TstInputRules::before_last_result_data()

@@ -20,6 +20,8 @@ struct CalculatorAppTestAccess {
     // before the history begins.
     static void forget_history(CalculatorApp& app) { app.history_.clear(); }
     static const EditHistory& history(const CalculatorApp& app) { return app.history_; }
+    // Keeps no history from now on, as a build without one would.
+    static void stop_history(CalculatorApp& app) { app.history_paused_ = true; }
 };
 
 }  // namespace quillix
