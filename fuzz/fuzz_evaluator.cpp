@@ -5,7 +5,9 @@
 // ceil up to 15 significant digits) the re-read value must render to the
 // same text. The capital amount of any text must come back within the work
 // bound, and every rendered text of a finite value must have one unless it
-// is over the limit, while «inf», «-inf» and «nan» have none.
+// is over the limit, while «inf», «-inf» and «nan» have none. Two numbers
+// taken from the bytes check the percentage against the operators it is
+// defined by: «X+Y％» is «X+(X*Y)/100» and «X×Y％» is «X*(Y/100)».
 
 #include "arith/capital_amount.h"
 #include "arith/evaluator.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -123,10 +126,48 @@ void check_capital(const QString& input, double value, const QString& text)
     }
 }
 
+// A number literal from eight bytes: an integer of up to 19 digits, with a
+// point somewhere in it when the low bits say so.
+QString literal_from(const std::uint8_t* bytes)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = (bits << 8) | bytes[i];
+    QString text = QString::number(bits >> 5);
+    const int point = static_cast<int>(bits & 0x1f);
+    if (point < text.size())
+        text.insert(point, u'.');
+    return text;
+}
+
+bool same_outcome(const std::optional<double>& a, const std::optional<double>& b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return (std::isnan(*a) && std::isnan(*b)) || std::memcmp(&*a, &*b, sizeof(double)) == 0;
+}
+
+void check_percent(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 16)
+        return;
+    const QString x = literal_from(data);
+    const QString y = literal_from(data + 8);
+    const QString added = x + u'+' + y + QChar(0xFF05);
+    const QString added_by_operators = QStringLiteral("%1+(%1*%2)/100").arg(x, y);
+    if (!same_outcome(quillix::calculate_expression(added), quillix::calculate_expression(added_by_operators)))
+        fail("a percentage added differs from its operators", added, added_by_operators);
+    const QString multiplied = x + QChar(0x00D7) + y + QChar(0xFF05);
+    const QString multiplied_by_operators = QStringLiteral("%1*(%2/100)").arg(x, y);
+    if (!same_outcome(quillix::calculate_expression(multiplied), quillix::calculate_expression(multiplied_by_operators)))
+        fail("a percentage multiplied differs from its operators", multiplied, multiplied_by_operators);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    check_percent(data, size);
     const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     static_cast<void>(capital(input, input));
     const auto value = evaluate(input, input);

@@ -57,6 +57,10 @@ bool is_trimmed_space(char16_t c)
 
 using Buffer = QVarLengthArray<char, 256>;
 
+// The byte that stands for "％" in the normalised text; the same byte in
+// the segment itself is invalid there anyway, and is refused.
+constexpr char PERCENT_MARK = '\x01';
+
 // Reduces the segment to the ASCII text the grammar reads: ends trimmed, the
 // operator glyphs mapped to "*" and "/", commas between two digits dropped.
 // Any other non-ASCII character inside cannot be part of a valid expression,
@@ -76,8 +80,8 @@ bool normalise(const QString& text, Buffer& out)
     for (qsizetype i = begin; i < end; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
-            if (c == 0)
-                return false;  // the lexer ends at NUL; inside a segment it is just an invalid character
+            if (c == 0 || c == PERCENT_MARK)
+                return false;  // the lexer ends at NUL, and the mark stands for "％"; both are invalid here
             if (c == u',' && i > begin && i + 1 < end && is_ascii_digit(s[i - 1]) && is_ascii_digit(s[i + 1]))
                 continue;
             *w++ = static_cast<char>(c);
@@ -85,6 +89,8 @@ bool normalise(const QString& text, Buffer& out)
             *w++ = '*';
         } else if (c == DIVISION_SIGN) {
             *w++ = '/';
+        } else if (c == PERCENT_SIGN) {
+            *w++ = PERCENT_MARK;
         } else {
             return false;
         }
@@ -106,6 +112,7 @@ enum class Tok : std::uint8_t {
     Slash,
     SlashSlash,
     Percent,
+    PercentMark,
     LParen,
     RParen,
     Comma,
@@ -149,6 +156,9 @@ public:
                 break;
             case '%':
                 t.kind = Tok::Percent;
+                break;
+            case PERCENT_MARK:
+                t.kind = Tok::PercentMark;
                 break;
             case '(':
                 t.kind = Tok::LParen;
@@ -348,6 +358,16 @@ private:
         return true;
     }
 
+    // A term that is a percent operand and nothing else, as the right side of
+    // "+" or "-": `value` is its operand before the mark (13 of «13％»).
+    struct BarePercent {
+        bool bare = false;
+        Value value;
+    };
+
+    // In a sum a bare percentage is a share of the sum so far: X + Y％ is
+    // X + (X×Y)/100, and X − Y％ is X − (X×Y)/100, by the usual operations
+    // in that order, so integers multiply exactly before the one rounding.
     bool expression(Value& out)
     {
         if (!term(out))
@@ -356,20 +376,30 @@ private:
             const Tok op = tok_.kind;
             advance();
             Value rhs;
-            if (!term(rhs) || !apply(op, out, rhs))
+            BarePercent percent;
+            if (!term(rhs, &percent))
+                return false;
+            if (percent.bare) {
+                rhs = out;
+                if (!apply(Tok::Star, rhs, percent.value) || !apply(Tok::Slash, rhs, Value::integer(100)))
+                    return false;
+            }
+            if (!apply(op, out, rhs))
                 return false;
         }
         return true;
     }
 
-    bool term(Value& out)
+    bool term(Value& out, BarePercent* percent = nullptr)
     {
-        if (!unary(out))
+        if (!unary(out, percent))
             return false;
         for (;;) {
             const Tok op = tok_.kind;
             if (op != Tok::Star && op != Tok::Slash && op != Tok::SlashSlash && op != Tok::Percent)
                 return true;
+            if (percent)
+                percent->bare = false;
             advance();
             Value rhs;
             if (!unary(rhs) || !apply(op, out, rhs))
@@ -379,7 +409,7 @@ private:
 
     // A run of signs is read in a loop; negation is an involution, so only
     // the parity of the minus signs matters.
-    bool unary(Value& out)
+    bool unary(Value& out, BarePercent* percent = nullptr)
     {
         int signs = 0;
         bool negative = false;
@@ -389,7 +419,7 @@ private:
             advance();
         }
         nesting_ += signs;
-        if (nesting_ > MAX_NESTING || !power(out))
+        if (nesting_ > MAX_NESTING || !power(out, signs == 0 ? percent : nullptr))
             return false;
         nesting_ -= signs;
         if (negative)
@@ -397,12 +427,14 @@ private:
         return true;
     }
 
-    bool power(Value& out)
+    bool power(Value& out, BarePercent* percent = nullptr)
     {
-        if (!primary(out))
+        if (!marked_primary(out, percent))
             return false;
         if (tok_.kind != Tok::StarStar)
             return true;
+        if (percent)
+            percent->bare = false;
         advance();
         if (++nesting_ > MAX_NESTING)
             return false;
@@ -411,6 +443,20 @@ private:
             return false;
         --nesting_;
         return apply(Tok::StarStar, out, exponent);
+    }
+
+    // A primary, and the percent mark behind it: Y％ is Y/100, correctly
+    // rounded, binding tighter than "**" and the signs.
+    bool marked_primary(Value& out, BarePercent* percent)
+    {
+        if (!primary(out))
+            return false;
+        if (tok_.kind != Tok::PercentMark)
+            return true;
+        advance();
+        if (percent)
+            *percent = BarePercent{true, out};
+        return apply(Tok::Slash, out, Value::integer(100));
     }
 
     bool primary(Value& out)

@@ -35,6 +35,7 @@ bool is_operator(char16_t c)
     case u')':
     case MULTIPLICATION_SIGN:
     case DIVISION_SIGN:
+    case PERCENT_SIGN:
         return true;
     default:
         return false;

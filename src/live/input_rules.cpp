@@ -60,6 +60,10 @@ QChar meant_character(QChar c, const InputOptions& options)
             return QChar(mapping.meant);
     if (options.restrict_input && (u == u'x' || u == u'X'))
         return QChar(u'*');
+    // Under restricted input "%" cannot be the remainder, which needs no
+    // typing at a desk; it is the percentage finance staff mean by it.
+    if (options.restrict_input && u == u'%')
+        return QChar(PERCENT_SIGN);
     return c;
 }
 
@@ -75,7 +79,7 @@ QString meant_text(QStringView text, const InputOptions& options)
 bool is_allowed_character(QChar c, const InputOptions& options)
 {
     static constexpr QStringView ALLOWED = u"0123456789+-*/=().";
-    if (ALLOWED.contains(c) || c == MULTIPLICATION_SIGN || c == DIVISION_SIGN)
+    if (ALLOWED.contains(c) || c == MULTIPLICATION_SIGN || c == DIVISION_SIGN || c == PERCENT_SIGN)
         return true;
     return c == u',' && options.use_thousands_separator;
 }

@@ -31,7 +31,8 @@ struct InputOptions {
 // Control shortcuts C, V, X and A, and the calculator's characters pass;
 // "*" and "/" always become "×" and "÷". The full-width forms that Chinese
 // input methods type ("。", "（", "＋", "０", ...) count as what they stand
-// for, and under restricted input so do "x" and "X" for "×".
+// for, and under restricted input so do "x" and "X" for "×" and "%" for the
+// percent sign "％" (the full-width sign itself passes as it is).
 // `qt_key` is the key's Qt::Key, `text` the character it produces.
 [[nodiscard]] KeyPressDecision decide_key_press(int qt_key, QStringView text, bool control_held,
                                                 const InputOptions& options);

@@ -30,6 +30,10 @@ private slots:
     void nan_results_data();
     void nan_results();
     void shared_allowance_bounds_a_series();
+    void percent_data();
+    void percent();
+    void misplaced_percent_data();
+    void misplaced_percent();
 };
 
 void TstEvaluator::calculate_data()
@@ -244,6 +248,60 @@ void TstEvaluator::shared_allowance_bounds_a_series()
     QCOMPARE(calculate_expression(QStringLiteral("6*7"), allowance),
              std::optional<double>(42.0));  // int64 work is free
     QCOMPARE(calculate_expression(heavy), std::optional<double>(3.0));  // a fresh evaluation has its own bound
+}
+
+void TstEvaluator::percent_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<double>("expected");
+
+    // Y％ is Y/100, except as a term of a sum: X ± Y％ is X ± (X×Y)/100.
+    QTest::newRow("a percentage alone") << "13％" << 0.13;
+    QTest::newRow("one hundred percent") << "100％" << 1.0;
+    QTest::newRow("added to a sum") << "1000+13％" << 1130.0;
+    QTest::newRow("taken from a sum") << "1000-20％" << 800.0;
+    QTest::newRow("each of the sum so far") << "100+10％+10％" << 121.0;
+    QTest::newRow("inside parentheses, a share of its own sum")
+        << "1130÷(1+13％)" << 1130.0 / (1.0 + (1.0 * 13) / 100);
+    QTest::newRow("in a product, its hundredth") << "1000×13％+50" << 1000 * (13.0 / 100) + 50;
+    QTest::newRow("a first term is its hundredth") << "20％+10％" << 0.2 + (0.2 * 10) / 100;
+    QTest::newRow("a term with more than the percentage") << "1000+13％×2" << 1000 + (13.0 / 100) * 2;
+    QTest::newRow("a signed term is no share") << "1000+-13％" << 1000 - 13.0 / 100;
+    QTest::newRow("binds tighter than a power") << "2**10％" << std::pow(2.0, 0.1);
+    QTest::newRow("binds tighter than a sign") << "-5％" << -0.05;
+    QTest::newRow("of a constant") << "pi％" << 3.141592653589793 / 100;
+    QTest::newRow("of a call") << "sqrt(16)％" << 0.04;
+    QTest::newRow("of a parenthesised sum") << "(5+5)％" << 0.1;
+    QTest::newRow("a parenthesised percentage added") << "1000+(13)％" << 1130.0;
+    QTest::newRow("of a negative sum") << "-200+10％" << -220.0;
+    QTest::newRow("of zero") << "0+13％" << 0.0;
+    QTest::newRow("inside a call") << "max(1000+13％, 1)" << 1130.0;
+    QTest::newRow("integers multiply exactly before the one rounding")
+        << "9007199254740993+100％" << 18014398509481984.0;
+    QTest::newRow("of a share with a fraction") << "1,234.5+8％" << 1234.5 + (1234.5 * 8) / 100;
+    QTest::newRow("the ASCII sign stays the remainder") << "7%-2" << -1.0;
+}
+
+void TstEvaluator::percent()
+{
+    calculate();
+}
+
+void TstEvaluator::misplaced_percent_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::newRow("two marks on one operand") << "5％％";
+    QTest::newRow("a mark in front") << "％5";
+    QTest::newRow("a mark alone") << "％";
+    QTest::newRow("a mark after an operator") << "5+％";
+    QTest::newRow("a mark in empty parentheses") << "(％)";
+    QTest::newRow("a number after the mark") << "13％5";
+    QTest::newRow("the mark's own stand-in byte") << QString::fromUtf16(u"5\u0001");
+}
+
+void TstEvaluator::misplaced_percent()
+{
+    no_result();
 }
 
 QTEST_GUILESS_MAIN(TstEvaluator)

@@ -28,6 +28,7 @@ void TestColorScan::line_colours_data()
     QTest::newRow("negative result takes its minus") << u"5-8=-3"_s << u"dodorr"_s;
     QTest::newRow("commas and point belong to numbers") << u"1,234.5×2=2,469"_s << u"dddddddodorrrrr"_s;
     QTest::newRow("chain of results") << u"1+2=3+4=7"_s << u"dodorodor"_s;
+    QTest::newRow("the percent sign is an operator") << u"1000+13％=1,130"_s << u"ddddoddoorrrrr"_s;
     QTest::newRow("function name is ordinary") << u"sqrt(16)=4"_s << u"....oddoor"_s;
     QTest::newRow("digits and comma form one number") << u"max(1,2)"_s << u"...odddo"_s;
     QTest::newRow("leading point is ordinary") << u".5+1=1.5"_s << u".dodorrr"_s;

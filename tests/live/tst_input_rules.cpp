@@ -107,6 +107,14 @@ void TstInputRules::key_press_data()
                                                        << "x" << false << false << true << pass << "";
     QTest::newRow("control x still cuts") << int(Qt::Key_X)
                                           << "\x18" << true << true << true << pass << "";
+    QTest::newRow("percent is the percentage under restriction") << int(Qt::Key_Percent) << "%" << false << true
+                                                                  << true << type << "％";
+    QTest::newRow("percent is the remainder without restriction") << int(Qt::Key_Percent) << "%" << false << false
+                                                                   << true << pass << "";
+    QTest::newRow("full-width percent passes under restriction")
+        << int(Qt::Key(0xFF05)) << "％" << false << true << true << pass << "";
+    QTest::newRow("full-width percent passes without restriction")
+        << int(Qt::Key(0xFF05)) << "％" << false << false << true << pass << "";
     QTest::newRow("other CJK punctuation stays blocked") << int(Qt::Key(0x3001))
                                                          << "、" << false << true << true << block << "";
 }
@@ -139,6 +147,9 @@ void TstInputRules::committed_text_data()
     QTest::newRow("chinese punctuation mode parentheses") << "（100＋20）＊3" << true << "(100+20)×3";
     QTest::newRow("x typed as times under restriction") << "1000x0.13" << true << "1000×0.13";
     QTest::newRow("x kept as a letter without restriction") << "exp(1)" << false << "exp(1)";
+    QTest::newRow("full-width percent is kept as it is") << "1000＋13％" << true << "1000+13％";
+    QTest::newRow("percent is the percentage under restriction") << "200*5%" << true << "200×5％";
+    QTest::newRow("percent is the remainder without restriction") << "7%2" << false << "7%2";
 }
 
 void TstInputRules::committed_text()

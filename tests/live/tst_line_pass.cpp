@@ -89,6 +89,11 @@ void TstLinePass::pass_data()
     QTest::newRow("leading zeros dropped in front of the cursor move it into the result")
         << "00=0" << 2 << true << "0=0" << 2 << "0";
     QTest::newRow("comma of an argument list is dropped") << "max(1, 2)" << 9 << true << "max(1 2)" << 8 << none;
+    QTest::newRow("a percentage added to the sum") << "1000+13％" << 8 << true << "1,000+13％=1,130" << 9 << "1,130";
+    QTest::newRow("a percentage carried on in a chain")
+        << "1000+13％=1,130+5％" << 17 << true << "1,000+13％=1,130+5％=1,186.5" << 18 << "1,186.5";
+    QTest::newRow("a chain recomputed from an edited percentage")
+        << "1,000+12％=1,130+5％=1,186.5" << 8 << true << "1,000+12％=1,120+5％=1,176" << 8 << "1,120";
 }
 
 void TstLinePass::pass()

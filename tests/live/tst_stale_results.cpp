@@ -41,6 +41,8 @@ void TstStaleResults::stale_data()
     QTest::newRow("result without a number is not judged") << "1e308×10=inf" << -1 << false << none;
     QTest::newRow("no equals sign") << "1+2" << -1 << false << none;
     QTest::newRow("longer number than the result") << "1+2=39+1" << -1 << false << QList<int>{4};
+    QTest::newRow("a percentage's result") << "1000+13％=1130" << -1 << false << none;
+    QTest::newRow("a percentage read as its hundredth") << "1000+13％=1000.13" << -1 << false << QList<int>{9};
 }
 
 void TstStaleResults::stale()
