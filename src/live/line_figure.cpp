@@ -1,0 +1,174 @@
+#include "live/line_figure.h"
+
+#include "live/line_pass.h"
+#include "live/stale_results.h"
+
+#include <QChar>
+
+namespace quillix {
+
+namespace {
+
+// Separates the parts of the totals text, as wide as one of its characters.
+constexpr char16_t IDEOGRAPHIC_SPACE = u'\u3000';
+
+bool is_ascii_digit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The white space the evaluator trims from the ends of a segment, so a
+// figure and an expression are bounded alike.
+bool is_trimmed_space(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    const QChar ch(c);
+    if (ch.category() == QChar::Separator_Space)
+        return true;
+    const QChar::Direction dir = ch.direction();
+    return dir == QChar::DirWS || dir == QChar::DirS || dir == QChar::DirB;
+}
+
+// Length of the exponent ("e" or "E", an optional sign, digits) at `pos`, or
+// 0 when none stands there.
+qsizetype exponent_length(QStringView line, qsizetype pos)
+{
+    if (pos >= line.size() || (line[pos] != u'e' && line[pos] != u'E'))
+        return 0;
+    qsizetype p = pos + 1;
+    if (p < line.size() && (line[p] == u'-' || line[p] == u'+'))
+        ++p;
+    const qsizetype digits = p;
+    while (p < line.size() && is_ascii_digit(line[p]))
+        ++p;
+    return p == digits ? 0 : p - pos;
+}
+
+// A number as a spreadsheet column holds it: "-", ASCII digits ungrouped or
+// grouped by "," in threes, a fraction. Stricter than a result number, so
+// that «1,5» or a list «12,3456» is not taken for a figure.
+bool is_plain_number(QStringView text)
+{
+    qsizetype p = text.startsWith(u'-') ? 1 : 0;
+    qsizetype group = 0;  // digits since the start or the last ","
+    bool grouped = false;
+    for (; p < text.size() && text[p] != u'.'; ++p) {
+        if (is_ascii_digit(text[p])) {
+            ++group;
+            continue;
+        }
+        if (text[p] != u',' || group == 0 || group > 3 || (grouped && group != 3))
+            return false;
+        grouped = true;
+        group = 0;
+    }
+    if (group == 0 || (grouped && group != 3))
+        return false;
+    if (p == text.size())
+        return true;
+    const qsizetype fraction = ++p;
+    while (p < text.size() && is_ascii_digit(text[p]))
+        ++p;
+    return p > fraction && p == text.size();
+}
+
+LineFigure figure_alone(QStringView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && is_trimmed_space(line[begin].unicode()))
+        ++begin;
+    while (end > begin && is_trimmed_space(line[end - 1].unicode()))
+        --end;
+    if (!is_plain_number(line.mid(begin, end - begin)))
+        return {};
+    return {FigureKind::Figure, begin, end - begin};
+}
+
+}  // namespace
+
+LineFigure line_figure(QStringView line, const ResultFormat& format, WorkAllowance& allowance)
+{
+    const qsizetype eq = line.lastIndexOf(u'=');
+    if (eq < 0)
+        return figure_alone(line);
+
+    const qsizetype start = eq + 1;
+    const qsizetype number = result_number_length(line, start);
+    if (number == 0 || !DecimalSum::is_decimal(line.mid(start, number)))
+        return {};
+    qsizetype exponent = exponent_length(line, start + number);
+    if (exponent > 0 && !DecimalSum::is_decimal(line.mid(start, number + exponent)))
+        exponent = 0;
+
+    // Only the last segment is judged: the view begins behind the "=" before
+    // it, so earlier results are not evaluated again.
+    const qsizetype segment = line.left(eq).lastIndexOf(u'=') + 1;
+    const QStringView last = line.mid(segment);
+    if (!find_stale_results(last, format, allowance).empty())
+        return {FigureKind::Stale, start, number + exponent};
+    if (exponent == 0)
+        return {FigureKind::Figure, start, number};
+
+    // The stale check reads a result number up to its "e", so it passes both
+    // «=1e-05» where 1e-05 is the result and «1+2=3e-05» where 3 is and the
+    // exponent goes on the expression, as «+» does in «1+2=3+». Results show
+    // an exponent only at unlimited places, and then the number alone tells.
+    if (format.decimal_places >= 0 ||
+        find_stale_results(last.left(start + number - segment), format, allowance).empty())
+        return {FigureKind::Figure, start, number};
+    return {FigureKind::Figure, start, number + exponent};
+}
+
+void FigureTotals::add(QStringView line, const LineFigure& figure)
+{
+    if (figure.kind == FigureKind::Stale)
+        ++stale;
+    else if (figure.kind == FigureKind::Figure && sum.add(line.mid(figure.start, figure.length)))
+        ++count;
+}
+
+void FigureTotals::remove(QStringView line, const LineFigure& figure)
+{
+    if (figure.kind == FigureKind::Stale)
+        --stale;
+    else if (figure.kind == FigureKind::Figure && sum.subtract(line.mid(figure.start, figure.length)))
+        --count;
+}
+
+FigureTotals& FigureTotals::operator+=(const FigureTotals& other)
+{
+    sum += other.sum;
+    count += other.count;
+    stale += other.stale;
+    return *this;
+}
+
+FigureTotals& FigureTotals::operator-=(const FigureTotals& other)
+{
+    sum -= other.sum;
+    count -= other.count;
+    stale -= other.stale;
+    return *this;
+}
+
+QString totals_text(const FigureTotals& totals, const ResultFormat& format, int selected_lines)
+{
+    QString text = selected_lines >= 2 ? QStringLiteral("选中 %1 行").arg(selected_lines) : QStringLiteral("全部");
+    if (totals.count > 0) {
+        text += IDEOGRAPHIC_SPACE;
+        text += QStringLiteral("合计 ") + totals.sum.format(format);
+        text += IDEOGRAPHIC_SPACE;
+        text += QStringLiteral("计数 ") + QString::number(totals.count);
+        text += IDEOGRAPHIC_SPACE;
+        text += QStringLiteral("平均 ") + totals.sum.format(format, totals.count);
+    }
+    if (totals.stale > 0) {
+        text += IDEOGRAPHIC_SPACE;
+        text += QString::number(totals.stale) + QStringLiteral(" 行结果已过期");
+    }
+    return text;
+}
+
+}  // namespace quillix
