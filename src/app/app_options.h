@@ -18,6 +18,11 @@ struct AppOptions {
     // "round", "floor" or "ceil"; other texts are kept as read.
     QString round_mode = QStringLiteral("round");
     bool auto_copy_result = true;
+    // The bar of totals along the bottom of the window.
+    bool show_totals = true;
+    // Figures go to the clipboard without grouping commas, as ERP and bank
+    // forms want them; the text keeps its commas.
+    bool copy_without_separators = false;
     // Colour texts as the toolkit reads them: a name or "#rrggbb".
     QString digit_color = QStringLiteral("blue");
     QString operator_color = QStringLiteral("red");

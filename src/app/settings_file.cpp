@@ -61,7 +61,8 @@ struct SettingKey {
     std::variant<TextOption, WholeNumberOption, SwitchOption> option;
 };
 
-// The eleven option keys, in the order in which they are read and written.
+// The option keys, in the order in which they are read and written. The last
+// two came later; older versions ignore them, as they do any unknown key.
 static const SettingKey SETTING_KEYS[] = {
     {QStringLiteral("font_family"), TextOption{&AppOptions::current_font_family, QStringLiteral("Consolas"), {}}},
     {QStringLiteral("font_size"), WholeNumberOption{&AppOptions::current_font_size, 12}},
@@ -76,6 +77,8 @@ static const SettingKey SETTING_KEYS[] = {
     {QStringLiteral("decimal_places"), WholeNumberOption{&AppOptions::decimal_places, -1}},
     {QStringLiteral("round_mode"), TextOption{&AppOptions::round_mode, QStringLiteral("round"), {}}},
     {QStringLiteral("auto_copy_result"), SwitchOption{&AppOptions::auto_copy_result, true}},
+    {QStringLiteral("show_totals"), SwitchOption{&AppOptions::show_totals, true}},
+    {QStringLiteral("copy_without_separators"), SwitchOption{&AppOptions::copy_without_separators, false}},
 };
 
 struct BooleanWord {

@@ -56,7 +56,7 @@ struct LoadOutcome {
 // read, and counts as a flawed file with an unreadable text.
 [[nodiscard]] LoadOutcome read_settings_file(const QString& path, AppOptions& options);
 
-// The whole file as written: the section, the eleven keys, `text_saved_at`
+// The whole file as written: the section, the option keys, `text_saved_at`
 // when `saved_at` is valid, `last_content` when `text` minus its trailing
 // newlines is not empty, and an empty line; platform line ends, system
 // encoding. Empty when a value cannot be represented in that encoding (the

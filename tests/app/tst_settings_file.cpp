@@ -27,7 +27,7 @@ namespace {
 using quillix::testing::read_bytes;
 using quillix::testing::write_bytes;
 
-// All eleven options in the file's key order, booleans as 1/0. Spelled out
+// All the options in the file's key order, booleans as 1/0. Spelled out
 // member by member rather than taken from the library's key table, so that a
 // key bound to the wrong option shows here instead of being read back alike.
 QString describe(const AppOptions& o)
@@ -43,7 +43,9 @@ QString describe(const AppOptions& o)
                        flag(o.topmost),
                        QString::number(o.decimal_places),
                        o.round_mode,
-                       flag(o.auto_copy_result)}
+                       flag(o.auto_copy_result),
+                       flag(o.show_totals),
+                       flag(o.copy_without_separators)}
         .join(u'|');
 }
 
@@ -62,8 +64,8 @@ QString status_name(LoadStatus status)
     return QStringLiteral("?");
 }
 
-const QString DEFAULTS = QStringLiteral("Arial|20|blue|red|green|1|1|1|-1|round|1");
-const QString FALLBACKS = QStringLiteral("Consolas|12|black|red|blue|0|0|0|-1|round|1");
+const QString DEFAULTS = QStringLiteral("Arial|20|blue|red|green|1|1|1|-1|round|1|1|0");
+const QString FALLBACKS = QStringLiteral("Consolas|12|black|red|blue|0|0|0|-1|round|1|1|0");
 
 QByteArray with_platform_line_ends(QByteArray bytes)
 {
@@ -85,6 +87,8 @@ AppOptions changed_options()
     o.decimal_places = 2;
     o.round_mode = QStringLiteral("floor");
     o.auto_copy_result = false;
+    o.show_totals = false;
+    o.copy_without_separators = true;
     o.digit_color = QStringLiteral("#112233");
     o.operator_color = QStringLiteral("#445566");
     o.result_color = QString();
@@ -153,16 +157,16 @@ void TestSettingsFile::load_data()
         << QByteArray("[Settings]\n") << FALLBACKS << loaded << QString() << QString() << false;
     QTest::newRow("font_size abc costs font_size only")
         << QByteArray("[Settings]\nfont_size = abc\nround_mode = floor\nlast_content = MSsyPTM=\n")
-        << QStringLiteral("Consolas|20|black|red|blue|0|0|0|-1|floor|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("Consolas|20|black|red|blue|0|0|0|-1|floor|1|1|0") << flawed << QStringLiteral("1+2=3")
         << QStringLiteral("font_size") << false;
     QTest::newRow("text_color stands in for a missing digit_color")
         << QByteArray("[Settings]\ntext_color = purple\n")
-        << QStringLiteral("Consolas|12|purple|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|12|purple|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("empty text_color gives black")
         << QByteArray("[Settings]\ntext_color =\n") << FALLBACKS << loaded << QString() << QString() << false;
     QTest::newRow("empty digit_color wins over text_color")
         << QByteArray("[Settings]\ndigit_color =\ntext_color = purple\n")
-        << QStringLiteral("Consolas|12||red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|12||red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("any key case, colon, comments, inline # and ; kept")
         << QByteArray("# written by hand\n"
                       "; second comment\n"
@@ -174,56 +178,60 @@ void TestSettingsFile::load_data()
                       "round_mode = floor ; not a comment\n"
                       "digit_color = #112233\n"
                       "operator_color = a=b:c\n")
-        << QStringLiteral("Noto Sans|14|#112233|a=b:c|blue|0|0|0|-1|floor ; not a comment|1") << loaded << QString()
+        << QStringLiteral("Noto Sans|14|#112233|a=b:c|blue|0|0|0|-1|floor ; not a comment|1|1|0") << loaded << QString()
         << QString() << false;
     QTest::newRow("other sections are ignored")
         << QByteArray("[Other]\nfont_size = 99\n[Settings]\nfont_size = 14\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("same key twice in any case costs that option only")
         << QByteArray("[Settings]\nfont_size = 14\nFONT_SIZE = 15\ntopmost = on\nlast_content = MSsyPTM=\n")
-        << QStringLiteral("Consolas|20|black|red|blue|0|0|1|-1|round|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("Consolas|20|black|red|blue|0|0|1|-1|round|1|1|0") << flawed << QStringLiteral("1+2=3")
         << QStringLiteral("line 3") << false;
     QTest::newRow("same key twice in another section costs nothing")
         << QByteArray("[Other]\na = 1\nA: 2\n[Settings]\nfont_size = 14\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("same section twice reads on and says so")
         << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\ntopmost = 1\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|1|-1|round|1") << flawed << QString()
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|1|-1|round|1|1|0") << flawed << QString()
         << QStringLiteral("line 4") << false;
     QTest::newRow("yes, ON, 0 and False are booleans")
         << QByteArray("[Settings]\nuse_thousands_separator = yes\nrestrict_input = ON\ntopmost = 0\n"
                       "auto_copy_result = False\n")
-        << QStringLiteral("Consolas|12|black|red|blue|1|1|0|-1|round|0") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|12|black|red|blue|1|1|0|-1|round|0|1|0") << loaded << QString() << QString() << false;
+    QTest::newRow("totals keys read; keys of other versions ignored")
+        << QByteArray("[Settings]\nshow_totals = off\ncopy_without_separators = yes\nzoom = 3\nfont_size = 14\n")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|0|1") << loaded << QString() << QString()
+        << false;
     QTest::newRow("enabled is no boolean; the other keys are read")
         << QByteArray("[Settings]\nuse_thousands_separator = on\ntopmost = enabled\ndecimal_places = 2\n")
-        << QStringLiteral("Consolas|12|black|red|blue|1|0|1|2|round|1") << flawed << QString()
+        << QStringLiteral("Consolas|12|black|red|blue|1|0|1|2|round|1|1|0") << flawed << QString()
         << QStringLiteral("topmost") << false;
     QTest::newRow("empty boolean is a fault") << QByteArray("[Settings]\nauto_copy_result =\n") << FALLBACKS << flawed
                                               << QString() << QStringLiteral("auto_copy_result") << false;
     QTest::newRow("whole numbers take a sign and leading zeros")
         << QByteArray("[Settings]\nfont_size = +16\ndecimal_places = 03\n")
-        << QStringLiteral("Consolas|16|black|red|blue|0|0|0|3|round|1") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|16|black|red|blue|0|0|0|3|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("whole numbers reach the int limits")
         << QByteArray("[Settings]\nfont_size = 2147483647\ndecimal_places = -2147483648\n")
-        << QStringLiteral("Consolas|2147483647|black|red|blue|0|0|0|-2147483648|round|1") << loaded << QString()
+        << QStringLiteral("Consolas|2147483647|black|red|blue|0|0|0|-2147483648|round|1|1|0") << loaded << QString()
         << QString() << false;
     QTest::newRow("whole number beyond int is a fault")
         << QByteArray("[Settings]\nfont_size = 2147483648\n")
-        << QStringLiteral("Consolas|20|black|red|blue|0|0|0|-1|round|1") << flawed << QString()
+        << QStringLiteral("Consolas|20|black|red|blue|0|0|0|-1|round|1|1|0") << flawed << QString()
         << QStringLiteral("font_size") << false;
     QTest::newRow("decimal point in a whole number is a fault")
         << QByteArray("[Settings]\ndecimal_places = 2.0\n") << FALLBACKS << flawed << QString()
         << QStringLiteral("decimal_places") << false;
     QTest::newRow("deeper indented line continues the value")
         << QByteArray("[Settings]\nfont_family = Noto\n    Sans\n\n\tCJK\nfont_size = 14\n")
-        << QStringLiteral("Noto\nSans\nCJK|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString()
+        << QStringLiteral("Noto\nSans\nCJK|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString()
         << false;
     QTest::newRow("line at the key's indent is no continuation")
         << QByteArray("[Settings]\n  font_family = Noto\n  Sans\n")
-        << QStringLiteral("Noto|12|black|red|blue|0|0|0|-1|round|1") << flawed << QString() << QStringLiteral("line 3")
+        << QStringLiteral("Noto|12|black|red|blue|0|0|0|-1|round|1|1|0") << flawed << QString() << QStringLiteral("line 3")
         << false;
     QTest::newRow("stray line in a section costs that line")
-        << QByteArray("[Settings]\nfont_size = 14\njunk\n") << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1")
+        << QByteArray("[Settings]\nfont_size = 14\njunk\n") << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0")
         << flawed << QString() << QStringLiteral("line 3") << false;
     QTest::newRow("key without a name costs that line")
         << QByteArray("[Settings]\n= 14\n") << FALLBACKS << flawed << QString() << QStringLiteral("line 2") << false;
@@ -232,21 +240,21 @@ void TestSettingsFile::load_data()
         << false;
     QTest::newRow("bytes invalid in the system encoding cost their key")
         << QByteArray("[Settings]\nfont_size = 14\nfont_family = Caf\xe9\nlast_content = MSsyPTM=\n")
-        << QStringLiteral("Arial|14|black|red|blue|0|0|0|-1|round|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("Arial|14|black|red|blue|0|0|0|-1|round|1|1|0") << flawed << QStringLiteral("1+2=3")
         << QStringLiteral("line 3") << false;
     QTest::newRow("a Latin-1 byte in a comment costs nothing")
         << QByteArray("# caf\xe9\n[Settings]\nfont_size = 14\n; na\xefve\nlast_content = MSsyPTM=\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QStringLiteral("1+2=3")
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QStringLiteral("1+2=3")
         << QString() << false;
     QTest::newRow("CR LF line ends") << QByteArray("[Settings]\r\nfont_size = 14\r\n\r\n")
-                                     << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded
+                                     << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded
                                      << QString() << QString() << false;
     QTest::newRow("UTF-8 byte order mark is skipped")
         << QByteArray("\xef\xbb\xbf[Settings]\nfont_size = 14\n")
-        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString() << QString() << false;
+        << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("percent signs are literal")
         << QByteArray("[Settings]\nfont_family = 100%% %(font_size)s %\nfont_size = 14\n")
-        << QStringLiteral("100%% %(font_size)s %|14|black|red|blue|0|0|0|-1|round|1") << loaded << QString()
+        << QStringLiteral("100%% %(font_size)s %|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString()
         << QString() << false;
     QTest::newRow("last_content restores its text") << QByteArray("[Settings]\nlast_content = MSsyPTM=\n") << FALLBACKS
                                                     << loaded << QStringLiteral("1+2=3") << QString() << false;
@@ -260,7 +268,7 @@ void TestSettingsFile::load_data()
         << (QChar(0xfeff) + QStringLiteral("a")) << QString() << false;
     QTest::newRow("empty last_content restores nothing")
         << QByteArray("[Settings]\nlast_content =\n") << FALLBACKS << loaded << QString() << QString() << false;
-    const QString read_options = QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1");
+    const QString read_options = QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0");
     QTest::newRow("missing padding: the text cannot be read")
         << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM\n") << read_options << flawed << QString()
         << QStringLiteral("last_content") << true;
@@ -281,7 +289,7 @@ void TestSettingsFile::load_data()
         << QString() << QStringLiteral("line 3") << true;
     QTest::newRow("a bad option after the text keeps the text")
         << QByteArray("[Settings]\nlast_content = MSsyPTM=\ntopmost = maybe\n")
-        << QStringLiteral("Consolas|12|black|red|blue|0|0|1|-1|round|1") << flawed << QStringLiteral("1+2=3")
+        << QStringLiteral("Consolas|12|black|red|blue|0|0|1|-1|round|1|1|0") << flawed << QStringLiteral("1+2=3")
         << QStringLiteral("topmost") << false;
     QTest::newRow("when the text was saved is read")
         << QByteArray("[Settings]\ntext_saved_at = 2026-12-17T11:22:33.456Z\n") << FALLBACKS << loaded << QString()
@@ -424,6 +432,8 @@ void TestSettingsFile::save_gives_exact_bytes_data()
                       "decimal_places = -1\n"
                       "round_mode = round\n"
                       "auto_copy_result = True\n"
+                      "show_totals = True\n"
+                      "copy_without_separators = False\n"
                       "last_content = MSsyPTM=\n"
                       "\n");
     const QByteArray changed = "[Settings]\n"
@@ -438,6 +448,8 @@ void TestSettingsFile::save_gives_exact_bytes_data()
                                "decimal_places = 2\n"
                                "round_mode = floor\n"
                                "auto_copy_result = False\n"
+                               "show_totals = False\n"
+                               "copy_without_separators = True\n"
                                "\n";
     QTest::newRow("empty text writes no last_content") << changed_options() << QString() << changed;
     QTest::newRow("text of newlines only writes no last_content")
@@ -459,6 +471,8 @@ void TestSettingsFile::save_gives_exact_bytes_data()
                       "decimal_places = -1\n"
                       "round_mode = round\n"
                       "auto_copy_result = True\n"
+                      "show_totals = True\n"
+                      "copy_without_separators = False\n"
                       "last_content = 77yRw7fvvJI=\n"
                       "\n");
 }
