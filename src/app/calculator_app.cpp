@@ -2,19 +2,23 @@
 
 #include "app/context_menu.h"
 #include "app/pass_writer.h"
+#include "app/paste_calculation.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "app/sheet_recalculation.h"
+#include "app/sheet_totals.h"
 #include "app/stored_file.h"
 #include "app/text_mirror.h"
 
 #include "arith/capital_amount.h"
+#include "live/line_figure.h"
 #include "live/line_pass.h"
 #include "ui/about_dialog.h"
 #include "ui/color_tags.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/text_area.h"
+#include "ui/totals_bar.h"
 #include "ui/window_icon.h"
 
 #include <QApplication>
@@ -91,6 +95,10 @@ void CalculatorApp::_create_widgets()
     text_frame->setFont(_text_font());
     text_area = new TextArea(text_frame);
     frame_layout->addWidget(text_area);
+    totals_bar_ = new TotalsBar(root);
+    totals_bar_->set_text_font(_text_font());
+    totals_bar_->setVisible(options_.show_totals);
+    root_layout->addWidget(totals_bar_);
 
     color_tagger_ = new ColorTagger(text_area->document(), this);
     auto visible_range = [this] { return text_area->visible_range(); };
@@ -99,7 +107,16 @@ void CalculatorApp::_create_widgets()
     _apply_tag_colors();
     writer_ = std::make_unique<PassWriter>(*text_area, *color_tagger_);
     sheet_ = new SheetRecalculation(text_area, *writer_, visible_range, this);
+    paste_ = new PasteCalculation(
+        text_area, *writer_, visible_range, [this] { return LinePassOptions{_result_format(), false}; }, this);
+    connect(text_area, &TextArea::text_inserted, paste_, &PasteCalculation::add);
     mirror_ = new TextMirror(text_area->document(), this);
+    totals_ = new SheetTotals(this);
+    totals_->set_format(_result_format());
+    totals_->set_active(options_.show_totals);
+    totals_->follow(LinesChange{0, {}, mirror_->all_lines()});
+    connect(totals_, &SheetTotals::changed, this, &CalculatorApp::_schedule_totals_refresh);
+    connect(text_area, &QPlainTextEdit::selectionChanged, this, &CalculatorApp::_schedule_totals_refresh);
 
     context_menu = new ContextMenu(text_area, options_);
     connect(context_menu, &ContextMenu::triggered, this, &CalculatorApp::_on_menu_command);
@@ -120,6 +137,7 @@ void CalculatorApp::_create_widgets()
     text_area->setFocus();
 
     mirror_->set_change_listener([this](const LinesChange& change) {
+        totals_->follow(change);
         if (!history_paused_)
             history_.record(change);
     });
@@ -167,6 +185,9 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
     case MenuCommand::CopyCapitalAmount:
         copy_capital_amount();
         break;
+    case MenuCommand::CopyTotal:
+        copy_total();
+        break;
     case MenuCommand::ChangeFont:
         change_font();
         break;
@@ -194,6 +215,12 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
     case MenuCommand::ToggleAutoCopy:
         toggle_auto_copy();
         break;
+    case MenuCommand::ToggleShowTotals:
+        toggle_show_totals();
+        break;
+    case MenuCommand::ToggleCopyWithoutSeparators:
+        toggle_copy_without_separators();
+        break;
     case MenuCommand::ShowAbout:
         show_about();
         break;
@@ -203,8 +230,14 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
 void CalculatorApp::show_context_menu(const QPoint& screen_position)
 {
     const bool has_capital_amount = _capital_amount_at_cursor().has_value();
-    context_menu->popup(screen_position, options_, [has_capital_amount](MenuCommand command) {
-        return command != MenuCommand::CopyCapitalAmount || has_capital_amount;
+    const std::optional<FigureTotals> totals = _totals_now();
+    const bool has_total = totals && totals->count > 0;
+    context_menu->popup(screen_position, options_, [has_capital_amount, has_total](MenuCommand command) {
+        if (command == MenuCommand::CopyCapitalAmount)
+            return has_capital_amount;
+        if (command == MenuCommand::CopyTotal)
+            return has_total;
+        return true;
     });
 }
 
@@ -353,6 +386,7 @@ bool CalculatorApp::_redo()
 void CalculatorApp::_replay(const Replay& replay)
 {
     sheet_->stop();
+    paste_->stop();
     QTextDocument* document = text_area->document();
     {
         const QScopedValueRollback paused(history_paused_, true);
@@ -403,6 +437,7 @@ void CalculatorApp::_apply_options_to_sheet()
     // in idle time.
     _begin_step(EditHistory::StepKind::Background);
     color_tagger_->set_result_format(_result_format());
+    totals_->set_format(_result_format());
     sheet_->start(LinePassOptions{_result_format(), false});
 }
 
@@ -430,6 +465,22 @@ void CalculatorApp::toggle_auto_copy()
     save_settings();
 }
 
+// Hidden, the bar costs nothing: lines are counted again once it shows.
+void CalculatorApp::toggle_show_totals()
+{
+    options_.show_totals = context_menu->action(MenuCommand::ToggleShowTotals)->isChecked();
+    totals_bar_->setVisible(options_.show_totals);
+    totals_->set_active(options_.show_totals);
+    _schedule_totals_refresh();
+    save_settings();
+}
+
+void CalculatorApp::toggle_copy_without_separators()
+{
+    options_.copy_without_separators = context_menu->action(MenuCommand::ToggleCopyWithoutSeparators)->isChecked();
+    save_settings();
+}
+
 QFont CalculatorApp::_text_font() const
 {
     QFont font(options_.current_font_family);
@@ -448,6 +499,7 @@ void CalculatorApp::change_font()
             if (size)
                 options_.current_font_size = *size;
             text_frame->setFont(_text_font());
+            totals_bar_->set_text_font(_text_font());
             save_settings();
         },
         root);
@@ -555,8 +607,12 @@ void CalculatorApp::_process_line(PassClipboard clipboard)
     writer_->write_pass(block, line, pass);
     // Written straight away, without handling pending events: a key release
     // handled in the middle of a pass would otherwise be lost.
-    if (pass.clipboard && clipboard == PassClipboard::CopyResult)
-        QGuiApplication::clipboard()->setText(*pass.clipboard);
+    if (pass.clipboard && clipboard == PassClipboard::CopyResult) {
+        QString copied = *pass.clipboard;
+        if (options_.copy_without_separators)
+            copied.remove(u',');
+        QGuiApplication::clipboard()->setText(copied);
+    }
 }
 
 void CalculatorApp::apply_color_tags()
@@ -571,13 +627,27 @@ bool CalculatorApp::has_pending_colours() const
 
 bool CalculatorApp::has_pending_recalculation() const
 {
-    return sheet_->is_running();
+    return sheet_->is_running() || paste_->is_running();
+}
+
+bool CalculatorApp::has_pending_totals() const
+{
+    return options_.show_totals && totals_->has_pending();
 }
 
 // The result a pass would copy at the cursor, worked out without touching
 // the text, in the capital form cheques and vouchers need.
 std::optional<QString> CalculatorApp::_capital_amount_at_cursor() const
 {
+    if (_totals_scope().selected > 0) {
+        // A selection of lines: the amount is their total.
+        totals_->judge_all();
+        const auto scope = _totals_scope();
+        const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
+        if (!totals || totals->count == 0)
+            return std::nullopt;
+        return capital_amount(totals->sum.format(_result_format()));
+    }
     const QTextCursor cursor = text_area->textCursor();
     const QTextBlock block = cursor.block();
     const LinePassResult pass =
@@ -591,6 +661,65 @@ void CalculatorApp::copy_capital_amount()
 {
     if (const auto capital = _capital_amount_at_cursor())
         QGuiApplication::clipboard()->setText(*capital);
+}
+
+CalculatorApp::TotalsScope CalculatorApp::_totals_scope() const
+{
+    const QTextCursor cursor = text_area->textCursor();
+    if (!cursor.hasSelection())
+        return {0, totals_->line_count() - 1, 0};
+    QTextDocument* document = text_area->document();
+    const QTextBlock first = document->findBlock(cursor.selectionStart());
+    QTextBlock last = document->findBlock(cursor.selectionEnd());
+    // A line whose first character is not selected is not touched: lines
+    // picked with Shift+Down end at the start of the next one.
+    if (last != first && cursor.selectionEnd() == last.position())
+        last = last.previous();
+    if (last.blockNumber() == first.blockNumber())
+        return {0, totals_->line_count() - 1, 0};
+    return {first.blockNumber(), last.blockNumber(), last.blockNumber() - first.blockNumber() + 1};
+}
+
+// The totals the bar shows, every line of them counted first.
+std::optional<FigureTotals> CalculatorApp::_totals_now()
+{
+    totals_->judge_all();
+    const TotalsScope scope = _totals_scope();
+    return totals_->totals(scope.first, scope.last);
+}
+
+void CalculatorApp::copy_total()
+{
+    const std::optional<FigureTotals> totals = _totals_now();
+    if (!totals || totals->count == 0)
+        return;
+    ResultFormat format = _result_format();
+    if (options_.copy_without_separators)
+        format.use_thousands_separator = false;
+    QGuiApplication::clipboard()->setText(totals->sum.format(format));
+}
+
+// The bar follows every change of the lines and of the selection once the
+// event in hand is done: a key and its pass change the line twice.
+void CalculatorApp::_schedule_totals_refresh()
+{
+    if (totals_refresh_scheduled_ || !options_.show_totals)
+        return;
+    totals_refresh_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        totals_refresh_scheduled_ = false;
+        _refresh_totals();
+    });
+}
+
+void CalculatorApp::_refresh_totals()
+{
+    if (!options_.show_totals)
+        return;
+    const TotalsScope scope = _totals_scope();
+    const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
+    totals_bar_->set_text(totals ? totals_text(*totals, _result_format(), scope.selected)
+                                 : pending_totals_text(scope.selected));
 }
 
 void CalculatorApp::on_closing()

@@ -28,10 +28,14 @@ namespace quillix {
 class ColorTagger;
 class ContextMenu;
 class PassWriter;
+class PasteCalculation;
 class RecoveryKeeper;
 class SheetRecalculation;
+class SheetTotals;
 class TextArea;
 class TextMirror;
+class TotalsBar;
+struct FigureTotals;
 enum class MenuCommand;
 
 class CalculatorApp : public QObject {
@@ -60,9 +64,11 @@ public:
     void apply_color_tags();
     // True while lines of a large paste are still being coloured in idle time.
     [[nodiscard]] bool has_pending_colours() const;
-    // True while the lines of a long text still follow an option change in
-    // idle time.
+    // True while the lines of a long text still follow an option change, or
+    // pasted lines wait for their results, in idle time.
     [[nodiscard]] bool has_pending_recalculation() const;
+    // True while changed lines still wait to be counted in the totals shown.
+    [[nodiscard]] bool has_pending_totals() const;
 
     void load_settings();
     void save_settings();
@@ -72,13 +78,19 @@ public:
 
     // Menu commands.
     void clear_all();
-    // Puts the capital form (壹仟元整) of the result at the cursor on the
-    // clipboard; nothing when there is none.
+    // Puts the capital form (壹仟元整) of the result at the cursor, or of
+    // the total of a selection of lines, on the clipboard; nothing when there
+    // is none.
     void copy_capital_amount();
+    // Puts the total as the bar shows it on the clipboard; nothing when no
+    // line counts.
+    void copy_total();
     void toggle_thousands_separator();
     void toggle_restrict_input();
     void toggle_topmost();
     void toggle_auto_copy();
+    void toggle_show_totals();
+    void toggle_copy_without_separators();
     void change_digit_color();
     void change_operator_color();
     void change_result_color();
@@ -109,6 +121,17 @@ private:
     bool _redo();
     void _replay(const Replay& replay);
     [[nodiscard]] std::optional<QString> _capital_amount_at_cursor() const;
+    // The lines the totals are of: those the selection touches when they
+    // are two or more (`selected` says how many), else every line.
+    struct TotalsScope {
+        int first = 0;
+        int last = 0;
+        int selected = 0;
+    };
+    [[nodiscard]] TotalsScope _totals_scope() const;
+    [[nodiscard]] std::optional<FigureTotals> _totals_now();
+    void _schedule_totals_refresh();
+    void _refresh_totals();
     void _create_widgets();
     void _apply_topmost();
     void _keep_above_main_window(QWidget* dialog) const;
@@ -130,6 +153,10 @@ private:
     SheetRecalculation* sheet_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
     TextMirror* mirror_ = nullptr;
+    SheetTotals* totals_ = nullptr;
+    TotalsBar* totals_bar_ = nullptr;
+    PasteCalculation* paste_ = nullptr;
+    bool totals_refresh_scheduled_ = false;
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
     // The text read at start, until it is put into the text area.

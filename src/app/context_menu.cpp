@@ -33,6 +33,7 @@ const MenuEntry MENU_ENTRIES[] = {
     {COMMAND, u"复制", MenuCommand::Copy},
     {COMMAND, u"粘贴", MenuCommand::Paste},
     {COMMAND, u"复制大写金额", MenuCommand::CopyCapitalAmount},
+    {COMMAND, u"复制合计", MenuCommand::CopyTotal},
     SEPARATOR,
     {COMMAND, u"字体字号...", MenuCommand::ChangeFont, nullptr, true},
     {COMMAND, u"数字颜色...", MenuCommand::ChangeDigitColor, nullptr, true},
@@ -44,6 +45,8 @@ const MenuEntry MENU_ENTRIES[] = {
     {CHECK, u"仅允许输入数字", MenuCommand::ToggleRestrictInput, &AppOptions::restrict_input},
     {CHECK, u"窗口总在最前端", MenuCommand::ToggleTopmost, &AppOptions::topmost},
     {CHECK, u"自动复制计算结果", MenuCommand::ToggleAutoCopy, &AppOptions::auto_copy_result},
+    {CHECK, u"显示合计栏", MenuCommand::ToggleShowTotals, &AppOptions::show_totals},
+    {CHECK, u"复制时去掉千分位", MenuCommand::ToggleCopyWithoutSeparators, &AppOptions::copy_without_separators},
     SEPARATOR,
     {COMMAND, u"关于\u2026\u2026", MenuCommand::ShowAbout},
 };

@@ -23,6 +23,7 @@ enum class MenuCommand {
     Copy,
     Paste,
     CopyCapitalAmount,
+    CopyTotal,
     ChangeFont,
     ChangeDigitColor,
     ChangeOperatorColor,
@@ -32,6 +33,8 @@ enum class MenuCommand {
     ToggleRestrictInput,
     ToggleTopmost,
     ToggleAutoCopy,
+    ToggleShowTotals,
+    ToggleCopyWithoutSeparators,
     ShowAbout,
 };
 

@@ -59,6 +59,10 @@ bool InputController::filter_viewport_event(QEvent* event)
             actions_.show_menu(mouse->globalPosition().toPoint());
             return true;  // the right click moves neither the cursor nor the selection
         }
+        if (mouse->button() == Qt::MiddleButton) {
+            actions_.begin_step();  // it pastes the selection of the desktop
+            return false;
+        }
         if (mouse->button() != Qt::LeftButton)
             return false;
         if (is_third_click(mouse)) {

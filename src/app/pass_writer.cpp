@@ -93,8 +93,12 @@ void PassWriter::write_lines(const std::function<void(const LineWrite& write)>& 
     QTextCursor kept = area_.textCursor();
     QTextCursor batch(area_.document());
     batch.beginEditBlock();
-    body([&kept](const QTextBlock& block, const QString& old_line, const QString& line) {
+    body([&kept](const QTextBlock& block, const QString& old_line, const QString& line, int pass_cursor) {
+        const bool at_line_end = pass_cursor >= 0 && !kept.hasSelection()
+                                 && kept.position() == block.position() + static_cast<int>(old_line.size());
         write_block_text(block, old_line, line, &kept);
+        if (at_line_end)
+            kept.setPosition(block.position() + pass_cursor);
     });
     batch.endEditBlock();
     keep_cursor(area_, kept);

@@ -31,8 +31,12 @@ public:
     // cursor goes where the pass puts it; a selection keeps its characters.
     void write_pass(const QTextBlock& block, const QString& old_line, const LinePassResult& pass);
 
-    // Writes one line, `old_line` giving way to `line`.
-    using LineWrite = std::function<void(const QTextBlock& block, const QString& old_line, const QString& line)>;
+    // Writes one line, `old_line` giving way to `line`. `pass_cursor`, when
+    // not negative, is where a pass run with the cursor at the line's end left
+    // it: a bare cursor at that end goes there, as after a typed key, rather
+    // than behind the new result.
+    using LineWrite = std::function<void(const QTextBlock& block, const QString& old_line, const QString& line,
+                                         int pass_cursor)>;
     // Lines written through `write` by `body`, all in one edit block; the
     // cursor and selection keep their characters. The lines are coloured once
     // the block has ended.

@@ -36,7 +36,7 @@ void SheetRecalculation::recompute(QTextBlock block, const PassWriter::LineWrite
         return;
     const LinePassResult pass = run_line_pass(line, static_cast<int>(first) + 1, options_);
     if (pass.line != line)
-        write(block, line, pass.line);
+        write(block, line, pass.line, -1);
 }
 
 void SheetRecalculation::start(const LinePassOptions& options)

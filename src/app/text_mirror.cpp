@@ -62,13 +62,21 @@ QList<QString> TextMirror::read_lines(int first, int count) const
     return read;
 }
 
+// Starts over from the document's own text. The listener hears of it as a
+// change of every line, so whoever follows the lines starts over too.
 void TextMirror::forget_all()
 {
+    LinesChange change;
+    if (listener_)
+        change.old_lines = lines(0, line_count_);
     runs_.clear();
     line_count_ = 0;
     ++revision_;
     if (document_)
-        replace_lines(0, 0, read_lines(0, document_->blockCount()));
+        change.new_lines = read_lines(0, document_->blockCount());
+    replace_lines(0, 0, change.new_lines);
+    if (listener_)
+        listener_(change);
 }
 
 // Lines `first` to `first + old_count - 1` give way to `new_lines`. Only the

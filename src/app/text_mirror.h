@@ -48,6 +48,9 @@ public:
     // microseconds a thousand lines.
     [[nodiscard]] TextSnapshot snapshot();
 
+    // Every line as the copy holds it.
+    [[nodiscard]] QList<QString> all_lines() const { return lines(0, line_count_); }
+
     // How often the copy was found out of step with the document and started
     // over from the document's own text; never, unless a notification could
     // not be followed.

@@ -99,6 +99,23 @@ qsizetype result_number_length(QStringView text, qsizetype pos)
     return body == 0 ? 0 : sign + body;
 }
 
+bool holds_operator_between_numbers(QStringView line)
+{
+    static constexpr QStringView OPERATORS = u"+-*/%\u00D7\u00F7\uFF05";
+    bool digit_before = false;
+    bool operator_after_digit = false;
+    for (const QChar c : line) {
+        if (c >= u'0' && c <= u'9') {
+            if (operator_after_digit)
+                return true;
+            digit_before = true;
+        } else if (digit_before && OPERATORS.contains(c)) {
+            operator_after_digit = true;
+        }
+    }
+    return false;
+}
+
 int map_selection_end(const QString& line, const QString& new_line, int column)
 {
     if (column >= line.size())

@@ -40,6 +40,11 @@ struct LinePassResult {
 // so a selection reaching it (select all) also covers what the pass appended.
 [[nodiscard]] int map_selection_end(const QString& line, const QString& new_line, int column);
 
+// Whether `line` holds a calculation to run when it is pasted: an operator
+// sign with a digit somewhere before it and one somewhere after it. A number
+// alone («-1,234.50», as a spreadsheet gives it) holds none.
+[[nodiscard]] bool holds_operator_between_numbers(QStringView line);
+
 // Length of the result number ("-?[\d,.]+") at the start of `text` from
 // `pos`, or 0 when the text there does not begin with one.
 [[nodiscard]] qsizetype result_number_length(QStringView text, qsizetype pos);

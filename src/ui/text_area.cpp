@@ -401,7 +401,9 @@ void TextArea::insertFromMimeData(const QMimeData* source)
     }
     QMimeData plain;
     plain.setText(with_plain_line_breaks(source->text()));
+    const int first = textCursor().selectionStart();
     QPlainTextEdit::insertFromMimeData(&plain);
+    emit text_inserted(first, textCursor().position());
 }
 
 std::pair<int, int> TextArea::visible_range() const

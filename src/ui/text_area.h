@@ -49,6 +49,9 @@ public:
 signals:
     // The text area's own handling of a key press changed the text.
     void key_press_changed_text();
+    // Text was pasted or dropped: it stands from `first` to `last`
+    // (document positions).
+    void text_inserted(int first, int last);
 
 protected:
     void changeEvent(QEvent* event) override;

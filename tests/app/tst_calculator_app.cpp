@@ -88,7 +88,7 @@ private slots:
     void menu_has_its_entries_in_order();
     void check_marks_follow_the_options();
     void toggles_change_save_and_rerun();
-    void paste_from_the_menu_runs_no_pass();
+    void paste_from_the_menu_is_coloured_at_once();
     void paste_of_100000_lines_then_a_key();
     void stale_result_is_marked_until_put_right();
     void separator_switch_renders_the_whole_sheet();
@@ -569,9 +569,7 @@ void TstCalculatorApp::paste_makes_every_line_break_ordinary()
     else
         QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(area()->document()->blockCount(), 6);
-    const QString expected =
-        from_menu ? QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6") : QStringLiteral("1+1\n2+2\n3+3\n4+4\n5+5\n6+6=12");
-    QCOMPARE(text(), expected);
+    QCOMPARE(text(), QStringLiteral("1+1=2\n2+2=4\n3+3=6\n4+4=8\n5+5=10\n6+6=12"));
 }
 
 void TstCalculatorApp::equals_sign_in_front_of_the_result_moves_behind_it()
@@ -878,8 +876,9 @@ void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
 void TstCalculatorApp::menu_has_its_entries_in_order()
 {
     QCOMPARE(menu_labels(CalculatorAppTestAccess::menu(*app).menu()),
-             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "-", "外观设置", "小数位数设置...", "-",
-                          "千分位分节显示", "仅允许输入数字", "窗口总在最前端", "自动复制计算结果", "-", "关于……"}));
+             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "复制合计", "-", "外观设置",
+                          "小数位数设置...", "-", "千分位分节显示", "仅允许输入数字", "窗口总在最前端", "自动复制计算结果",
+                          "显示合计栏", "复制时去掉千分位", "-", "关于……"}));
     QCOMPARE(menu_labels(CalculatorAppTestAccess::menu(*app).submenu()), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));
 }
 
@@ -916,7 +915,7 @@ void TstCalculatorApp::toggles_change_save_and_rerun()
     QVERIFY(read_settings().contains("auto_copy_result = False"));
 }
 
-void TstCalculatorApp::paste_from_the_menu_runs_no_pass()
+void TstCalculatorApp::paste_from_the_menu_is_coloured_at_once()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("abc+1"));
     const QList<QAction*> actions = CalculatorAppTestAccess::menu(*app).menu()->actions();
@@ -924,7 +923,7 @@ void TstCalculatorApp::paste_from_the_menu_runs_no_pass()
                                     [](const QAction* a) { return a->text() == QStringLiteral("粘贴"); });
     QVERIFY(paste != actions.end());
     (*paste)->trigger();
-    QCOMPARE(text(), QStringLiteral("abc+1"));  // not filtered, not calculated
+    QCOMPARE(text(), QStringLiteral("abc+1"));  // not filtered; no numbers to calculate
     QCOMPARE(colour_at(3).name(), QColor(Qt::red).name());  // but coloured at once
 }
 
@@ -1195,7 +1194,7 @@ void TstCalculatorApp::undo_and_redo_take_whole_steps_data()
         << Action::TypeKeys << "1+=1" << 2 << "1+2=3" << 2 << control
         << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
     QTest::newRow("a paste and its pass")
-        << Action::PasteLines << "1+2=3" << 5 << "1+2=3\n5*5\n6=6" << 5 << control
+        << Action::PasteLines << "1+2=3" << 5 << "1+2=3\n5*5=25\n6=6" << 5 << control
         << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
     QTest::newRow("Return in front of a result")
         << Action::ReturnInFrontOfResult << "1+2=3" << 3 << "1+2=3\n" << 3 << control
@@ -1467,7 +1466,8 @@ void TstCalculatorApp::long_line_in_a_small_window()
     case LongLinePath::MenuPaste:
         QGuiApplication::clipboard()->setText(nine_terms);
         menu_action(QStringLiteral("粘贴"))->trigger();
-        QCOMPARE(text(), nine_terms);
+        QCOMPARE(text(), nine_terms + QStringLiteral("=11111.04"));  // the pasted line is calculated
+        QCOMPARE(cursor_column(), nine_terms.size());
         QTest::keyClick(area(), Qt::Key_Escape);
         expected = nine_terms + QStringLiteral("=11111.04");
         break;

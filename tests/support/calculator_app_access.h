@@ -10,11 +10,13 @@
 namespace quillix {
 
 class TextArea;
+class TotalsBar;
 
 struct CalculatorAppTestAccess {
     static AppOptions& options(CalculatorApp& app) { return app.options_; }
     static TextArea* text_area(const CalculatorApp& app) { return app.text_area; }
     static ContextMenu& menu(const CalculatorApp& app) { return *app.context_menu; }
+    static TotalsBar* totals_bar(const CalculatorApp& app) { return app.totals_bar_; }
     static bool& is_updating(CalculatorApp& app) { return app.is_updating; }
     // Text set by a test stands as the text brought back at start does:
     // before the history begins.

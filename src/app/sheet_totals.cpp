@@ -1,0 +1,241 @@
+#include "app/sheet_totals.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace quillix {
+
+namespace {
+
+// Lines a run holds; a run that grows past twice this is split. A range of
+// whole runs adds up from their totals, so a selection of 100,000 lines
+// costs a few hundred additions and two partial runs.
+constexpr std::size_t RUN_LINES = 512;
+
+}  // namespace
+
+SheetTotals::SheetTotals(QObject* parent) : QObject(parent) { }
+
+// The run holding `line`, and the line's place in it; a line one past the
+// end is placed behind the last run's last line.
+std::pair<std::size_t, std::size_t> SheetTotals::locate(int line) const
+{
+    std::size_t offset = static_cast<std::size_t>(std::max(line, 0));
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+        if (offset < runs_[run].entries.size() || run + 1 == runs_.size())
+            return {run, offset};
+        offset -= runs_[run].entries.size();
+    }
+    return {0, 0};
+}
+
+// Takes what `entry` added to its run's totals back out, or its wait.
+void SheetTotals::forget(Run& run, Entry& entry)
+{
+    if (entry.judged) {
+        run.totals.remove(entry.text, entry.figure);
+        entry.judged = false;
+    } else {
+        --run.unjudged;
+        --unjudged_;
+    }
+}
+
+void SheetTotals::judge(Run& run, Entry& entry, WorkAllowance& allowance)
+{
+    entry.figure = line_figure(entry.text, format_, allowance);
+    run.totals.add(entry.text, entry.figure);
+    entry.judged = true;
+    --run.unjudged;
+    --unjudged_;
+}
+
+void SheetTotals::follow(const LinesChange& change)
+{
+    const int old_count = static_cast<int>(change.old_lines.size());
+    const int new_count = static_cast<int>(change.new_lines.size());
+    const int first = std::clamp(change.first, 0, line_count_);
+    const int removed = std::min(old_count, line_count_ - first);
+    const int kept = std::min(removed, new_count);
+
+    // Lines that stay take their new text and wait to be judged: a key typed
+    // on a line moves no other.
+    if (kept > 0) {
+        auto [run, offset] = locate(first);
+        for (int i = 0; i < kept; ++i, ++offset) {
+            while (offset >= runs_[run].entries.size()) {
+                offset -= runs_[run].entries.size();
+                ++run;
+            }
+            Run& target = runs_[run];
+            Entry& entry = target.entries[offset];
+            forget(target, entry);
+            entry.text = change.new_lines[i];
+            ++target.unjudged;
+            ++unjudged_;
+        }
+    }
+    for (int left = removed - kept; left > 0;) {
+        const auto [run, offset] = locate(first + kept);
+        Run& target = runs_[run];
+        const std::size_t taken = std::min<std::size_t>(static_cast<std::size_t>(left), target.entries.size() - offset);
+        for (std::size_t i = offset; i < offset + taken; ++i)
+            forget(target, target.entries[i]);
+        target.entries.erase(target.entries.begin() + static_cast<std::ptrdiff_t>(offset),
+                             target.entries.begin() + static_cast<std::ptrdiff_t>(offset + taken));
+        if (target.entries.empty())
+            runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(run));
+        left -= static_cast<int>(taken);
+    }
+    if (new_count > kept) {
+        if (runs_.empty())
+            runs_.emplace_back();
+        const auto [run, offset] = locate(first + kept);
+        Run& target = runs_[run];
+        std::vector<Entry> added(static_cast<std::size_t>(new_count - kept));
+        for (std::size_t i = 0; i < added.size(); ++i)
+            added[i].text = change.new_lines[kept + static_cast<qsizetype>(i)];
+        target.entries.insert(target.entries.begin() + static_cast<std::ptrdiff_t>(offset),
+                              std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        target.unjudged += new_count - kept;
+        unjudged_ += new_count - kept;
+        if (target.entries.size() > 2 * RUN_LINES) {
+            // Split into runs of RUN_LINES; all of the old run's lines are
+            // judged again, which a paste of this size needs anyway.
+            std::vector<Entry> whole = std::move(target.entries);
+            unjudged_ -= target.unjudged;
+            runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(run));
+            std::vector<Run> pieces;
+            for (std::size_t start = 0; start < whole.size(); start += RUN_LINES) {
+                Run piece;
+                const std::size_t end = std::min(whole.size(), start + RUN_LINES);
+                piece.entries.reserve(end - start);
+                for (std::size_t i = start; i < end; ++i) {
+                    whole[i].judged = false;
+                    piece.entries.push_back(std::move(whole[i]));
+                }
+                piece.unjudged = static_cast<int>(piece.entries.size());
+                unjudged_ += piece.unjudged;
+                pieces.push_back(std::move(piece));
+            }
+            runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(run), std::make_move_iterator(pieces.begin()),
+                         std::make_move_iterator(pieces.end()));
+        }
+    }
+    line_count_ += new_count - removed;
+    schedule_judging();
+    emit changed();
+}
+
+void SheetTotals::set_format(const ResultFormat& format)
+{
+    if (format == format_)
+        return;
+    format_ = format;
+    // Only a result can be stale, and whether it is depends on the format.
+    for (Run& run : runs_) {
+        for (Entry& entry : run.entries) {
+            if (entry.judged && entry.text.contains(u'=')) {
+                forget(run, entry);
+                ++run.unjudged;
+                ++unjudged_;
+            }
+        }
+    }
+    schedule_judging();
+    emit changed();
+}
+
+void SheetTotals::set_active(bool active)
+{
+    active_ = active;
+    schedule_judging();
+}
+
+// Judges waiting lines until `milliseconds` have passed (one line at least);
+// true when none waits any more.
+bool SheetTotals::judge_for(qint64 milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (Run& run : runs_) {
+        if (run.unjudged == 0)
+            continue;
+        for (Entry& entry : run.entries) {
+            if (entry.judged)
+                continue;
+            // Each line has the work bound of a pass of its own.
+            WorkAllowance allowance;
+            judge(run, entry, allowance);
+            if (unjudged_ > 0 && timer.elapsed() >= milliseconds)
+                return false;
+        }
+    }
+    return unjudged_ == 0;
+}
+
+void SheetTotals::judge_all()
+{
+    if (unjudged_ == 0)
+        return;
+    judge_for(std::numeric_limits<qint64>::max());
+    emit changed();
+}
+
+void SheetTotals::schedule_judging()
+{
+    if (!active_ || unjudged_ == 0 || judging_scheduled_)
+        return;
+    judging_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        judging_scheduled_ = false;
+        if (!active_ || unjudged_ == 0)
+            return;
+        judge_for(IDLE_CHUNK_MS);
+        emit changed();
+        schedule_judging();
+    });
+}
+
+std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, line_count_ - 1);
+    FigureTotals sum;
+    int run_start = 0;
+    for (const Run& run : runs_) {
+        const int run_end = run_start + static_cast<int>(run.entries.size()) - 1;
+        if (run_end >= first && run_start <= last) {
+            if (run_start >= first && run_end <= last) {
+                if (run.unjudged > 0)
+                    return std::nullopt;
+                sum += run.totals;
+            } else {
+                const int from = std::max(first, run_start) - run_start;
+                const int to = std::min(last, run_end) - run_start;
+                for (int i = from; i <= to; ++i) {
+                    const Entry& entry = run.entries[static_cast<std::size_t>(i)];
+                    if (!entry.judged)
+                        return std::nullopt;
+                    sum.add(entry.text, entry.figure);
+                }
+            }
+        }
+        if (run_end >= last)
+            break;
+        run_start = run_end + 1;
+    }
+    return sum;
+}
+
+QString pending_totals_text(int selected_lines)
+{
+    const QString scope =
+        selected_lines >= 2 ? QStringLiteral("选中 %1 行").arg(selected_lines) : QStringLiteral("全部");
+    return scope + QStringLiteral("\u3000正在合计\u2026");
+}
+
+}  // namespace quillix

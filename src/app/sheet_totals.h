@@ -1,0 +1,84 @@
+#pragma once
+
+// The figures of every line of the text, kept up to date from the lines that
+// change, so that the totals of all lines or of a selection are at hand at
+// any size without reading the document again.
+
+#include "app/text_mirror.h"
+#include "arith/result_format.h"
+#include "live/line_figure.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quillix {
+
+// Lines are judged (their figure found, the last result checked for being
+// stale) after they change: a few at once, many in idle time, in chunks that
+// hold the event loop for IDLE_CHUNK_MS at most. Each run of lines keeps the
+// totals of its judged lines, so a range of whole runs adds up run by run.
+class SheetTotals : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int IDLE_CHUNK_MS = 5;
+
+    explicit SheetTotals(QObject* parent = nullptr);
+
+    // The lines changed as `change` says; the first call gives all of them.
+    void follow(const LinesChange& change);
+
+    // Results are judged stale under `format`; a change judges every line
+    // holding a result again.
+    void set_format(const ResultFormat& format);
+
+    // Only an active keeper judges lines by itself; an inactive one follows
+    // the lines and judges them when asked (judge_all) or once active again.
+    void set_active(bool active);
+
+    // The totals of lines `first` to `last` (clamped to the text), or nullopt
+    // while some of them still wait to be judged.
+    [[nodiscard]] std::optional<FigureTotals> totals(int first, int last) const;
+
+    // Judges every line still waiting, now.
+    void judge_all();
+    [[nodiscard]] bool has_pending() const { return unjudged_ > 0; }
+    [[nodiscard]] int line_count() const { return line_count_; }
+
+signals:
+    // Lines changed or were judged: the totals may read otherwise.
+    void changed();
+
+private:
+    struct Entry {
+        QString text;
+        LineFigure figure;
+        bool judged = false;
+    };
+    struct Run {
+        std::vector<Entry> entries;
+        FigureTotals totals;
+        int unjudged = 0;
+    };
+
+    [[nodiscard]] std::pair<std::size_t, std::size_t> locate(int line) const;
+    void forget(Run& run, Entry& entry);
+    void judge(Run& run, Entry& entry, WorkAllowance& allowance);
+    bool judge_for(qint64 milliseconds);
+    void schedule_judging();
+
+    std::vector<Run> runs_;
+    int line_count_ = 0;
+    int unjudged_ = 0;
+    ResultFormat format_;
+    bool active_ = true;
+    bool judging_scheduled_ = false;
+};
+
+// The bar's text while the lines it totals are still being judged.
+[[nodiscard]] QString pending_totals_text(int selected_lines = 0);
+
+}  // namespace quillix

@@ -1,0 +1,311 @@
+// The totals of the lines as a user meets them: the bar along the bottom of
+// the window, copying the total, the results pasted lines get, and figures
+// copied without grouping commas.
+
+#include "app/calculator_app.h"
+#include "ui/text_area.h"
+#include "ui/totals_bar.h"
+#include "calculator_app_access.h"
+#include "modal_guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quillix;
+
+class TstTotals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void bar_totals_all_lines_or_the_selected_ones_data();
+    void bar_totals_all_lines_or_the_selected_ones();
+    void bar_follows_typing();
+    void sum_is_exact_at_every_setting_data();
+    void sum_is_exact_at_every_setting();
+    void copy_total_data();
+    void copy_total();
+    void copy_total_is_disabled_without_a_figure();
+    void capital_amount_of_a_selection_is_of_its_total();
+    void auto_copy_drops_the_separators_on_request();
+    void hidden_bar_is_saved_and_stays_hidden();
+    void pasted_lines_are_calculated();
+
+private:
+    TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
+    QString bar_text() const { return CalculatorAppTestAccess::totals_bar(*app)->text(); }
+    QAction* action(MenuCommand command) const { return CalculatorAppTestAccess::menu(*app).action(command); }
+    void start_app()
+    {
+        cleanup();
+        root = std::make_unique<QWidget>();
+        app = std::make_unique<CalculatorApp>(root.get(), AppServices{});
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        area()->setFocus();
+    }
+    void set_text(const QString& text)
+    {
+        area()->setPlainText(text);
+        QTextCursor c = area()->textCursor();
+        c.movePosition(QTextCursor::End);
+        area()->setTextCursor(c);
+    }
+    void select_lines(int first_line, int first_column, int last_line, int last_column)
+    {
+        QTextDocument* document = area()->document();
+        QTextCursor c = area()->textCursor();
+        c.setPosition(document->findBlockByNumber(first_line).position() + first_column);
+        c.setPosition(document->findBlockByNumber(last_line).position() + last_column, QTextCursor::KeepAnchor);
+        area()->setTextCursor(c);
+    }
+    QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
+    void write_settings(const QByteArray& bytes)
+    {
+        QFile file(settings_path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray read_settings() const
+    {
+        QFile file(settings_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir home_;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<CalculatorApp> app;
+};
+
+void TstTotals::initTestCase()
+{
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toLocal8Bit());
+}
+
+void TstTotals::init()
+{
+    cleanup();
+    QFile::remove(settings_path());
+    QFile::remove(settings_path() + QStringLiteral(".recovery"));
+    start_app();
+    QGuiApplication::clipboard()->clear();
+}
+
+void TstTotals::cleanup()
+{
+    quillix::testing::fail_on_open_modal_widget();
+    app.reset();
+    root.reset();
+}
+
+// A day's invoices as pasted from a spreadsheet, a note and a calculation.
+const QString INVOICES = QStringLiteral("1,234.50\n2,000\n345.67\nnote\n1+2=3");
+
+void TstTotals::bar_totals_all_lines_or_the_selected_ones_data()
+{
+    QTest::addColumn<QList<int>>("selection");  // first line, column, last line, column; empty: none
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no selection: every line")
+        << QList<int>{} << QStringLiteral("全部　合计 3,583.17　计数 4　平均 895.7925");
+    QTest::newRow("three whole lines") << QList<int>{0, 0, 2, 6}
+                                       << QStringLiteral("选中 3 行　合计 3,580.17　计数 3　平均 1,193.39");
+    QTest::newRow("up to the start of a line leaves it out")
+        << QList<int>{1, 0, 3, 0} << QStringLiteral("选中 2 行　合计 2,345.67　计数 2　平均 1,172.835");
+    QTest::newRow("selected backwards") << QList<int>{4, 5, 3, 2}
+                                        << QStringLiteral("选中 2 行　合计 3　计数 1　平均 3");
+    QTest::newRow("within one line: every line")
+        << QList<int>{0, 1, 0, 4} << QStringLiteral("全部　合计 3,583.17　计数 4　平均 895.7925");
+}
+
+void TstTotals::bar_totals_all_lines_or_the_selected_ones()
+{
+    QFETCH(QList<int>, selection);
+    QFETCH(QString, expected);
+    set_text(INVOICES);
+    if (!selection.isEmpty())
+        select_lines(selection[0], selection[1], selection[2], selection[3]);
+    QTRY_COMPARE(bar_text(), expected);
+    QCOMPARE(area()->toPlainText(), INVOICES);  // counting writes nothing
+}
+
+void TstTotals::bar_follows_typing()
+{
+    set_text(QStringLiteral("100\n1+2=4"));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 100　计数 1　平均 100　1 行结果已过期"));
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClicks(area(), QStringLiteral("12+3"));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 115　计数 2　平均 57.5　1 行结果已过期"));
+    QTest::keyClick(area(), Qt::Key_Backspace);  // «12+» cannot be worked out: its result goes stale
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 100　计数 1　平均 100　2 行结果已过期"));
+    QTest::keyClick(area(), Qt::Key_1);
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 113　计数 2　平均 56.5　1 行结果已过期"));
+}
+
+void TstTotals::sum_is_exact_at_every_setting_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString tenths = QStringLiteral("0.1\n0.2");
+    QTest::newRow("unlimited places") << QByteArray() << tenths << QStringLiteral("全部　合计 0.3　计数 2　平均 0.15");
+    QTest::newRow("two places") << QByteArray("decimal_places = 2\n") << tenths
+                                << QStringLiteral("全部　合计 0.30　计数 2　平均 0.15");
+    QTest::newRow("no places, halves away from zero")
+        << QByteArray("decimal_places = 0\n") << tenths << QStringLiteral("全部　合计 0　计数 2　平均 0");
+    QTest::newRow("one place, average rounded up") << QByteArray("decimal_places = 1\nround_mode = ceil\n")
+                                                   << tenths << QStringLiteral("全部　合计 0.3　计数 2　平均 0.2");
+    QTest::newRow("integers beyond 2^53 stay exact")
+        << QByteArray("use_thousands_separator = off\n") << QStringLiteral("9007199254740993\n1")
+        << QStringLiteral("全部　合计 9007199254740994　计数 2　平均 4503599627370497");
+}
+
+void TstTotals::sum_is_exact_at_every_setting()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    write_settings("[Settings]\n" + settings);
+    start_app();
+    set_text(text);
+    QTRY_COMPARE(bar_text(), expected);
+}
+
+void TstTotals::copy_total_data()
+{
+    QTest::addColumn<bool>("without_separators");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("as the bar shows it") << false << QStringLiteral("3,580.17");
+    QTest::newRow("without separators") << true << QStringLiteral("3580.17");
+}
+
+void TstTotals::copy_total()
+{
+    QFETCH(bool, without_separators);
+    QFETCH(QString, copied);
+    set_text(INVOICES);
+    select_lines(0, 0, 2, 6);
+    if (without_separators) {
+        action(MenuCommand::ToggleCopyWithoutSeparators)->trigger();
+        QVERIFY(read_settings().contains("copy_without_separators = True"));
+    }
+    app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(action(MenuCommand::CopyTotal)->isEnabled());
+    CalculatorAppTestAccess::menu(*app).menu()->hide();
+    action(MenuCommand::CopyTotal)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QCOMPARE(area()->toPlainText(), INVOICES);  // the text keeps its commas
+}
+
+void TstTotals::copy_total_is_disabled_without_a_figure()
+{
+    set_text(QStringLiteral("note\n1+2=4"));
+    app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(!action(MenuCommand::CopyTotal)->isEnabled());
+    CalculatorAppTestAccess::menu(*app).menu()->hide();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    app->copy_total();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+void TstTotals::capital_amount_of_a_selection_is_of_its_total()
+{
+    set_text(INVOICES);
+    select_lines(0, 0, 2, 6);
+    app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(action(MenuCommand::CopyCapitalAmount)->isEnabled());
+    CalculatorAppTestAccess::menu(*app).menu()->hide();
+    app->copy_capital_amount();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("叁仟伍佰捌拾元零壹角柒分"));
+
+    // Within one line it is the result at the cursor, as ever.
+    select_lines(4, 5, 4, 5);
+    app->copy_capital_amount();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("叁元整"));
+}
+
+void TstTotals::auto_copy_drops_the_separators_on_request()
+{
+    QTest::keyClicks(area(), QStringLiteral("1234+1"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1,235"));
+    action(MenuCommand::ToggleCopyWithoutSeparators)->trigger();
+    QTest::keyClick(area(), Qt::Key_0);
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1,234+10=1,244"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1244"));
+}
+
+void TstTotals::hidden_bar_is_saved_and_stays_hidden()
+{
+    TotalsBar* bar = CalculatorAppTestAccess::totals_bar(*app);
+    QVERIFY(bar->isVisible());
+    action(MenuCommand::ToggleShowTotals)->trigger();
+    QVERIFY(!bar->isVisible());
+    QVERIFY(read_settings().contains("show_totals = False"));
+
+    start_app();
+    QVERIFY(!CalculatorAppTestAccess::totals_bar(*app)->isVisible());
+    set_text(QStringLiteral("5\n7"));
+    action(MenuCommand::ToggleShowTotals)->trigger();
+    QVERIFY(CalculatorAppTestAccess::totals_bar(*app)->isVisible());
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 12　计数 2　平均 6"));
+}
+
+// Five hundred lines: sums get their results and stale chains are put right,
+// lines with a number alone or with words stay as they were; the clipboard
+// keeps what was pasted, and one undo takes it all back.
+void TstTotals::pasted_lines_are_calculated()
+{
+    QStringList pasted;
+    QStringList expected;
+    for (int i = 0; i < 500; ++i) {
+        switch (i % 5) {
+        case 0:
+            pasted << QStringLiteral("1,234.50");
+            expected << pasted.last();
+            break;
+        case 1:
+            pasted << QStringLiteral("%1+1").arg(i);
+            expected << QStringLiteral("%1+1=%2").arg(i).arg(i + 1);
+            break;
+        case 2:
+            pasted << QStringLiteral("note %1").arg(i);
+            expected << pasted.last();
+            break;
+        case 3:
+            pasted << QStringLiteral("%1×2=0").arg(i);
+            expected << QStringLiteral("%1×2=%2").arg(i).arg(i * 2);
+            break;
+        default:
+            pasted << QString();
+            expected << QString();
+        }
+    }
+    const QString clipboard = pasted.join(u'\n');
+    QGuiApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(!app->has_pending_recalculation());
+    QCOMPARE(area()->toPlainText(), expected.join(u'\n'));
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 198,500　计数 300　平均 661.6666666667"));
+
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(area()->toPlainText(), QString());
+}
+
+QTEST_MAIN(TstTotals)
+#include "tst_totals.moc"
