@@ -4,11 +4,13 @@
 // text area, and what keeping the text in the recovery file costs.
 
 #include "app/calculator_app.h"
+#include "app/context_menu.h"
 #include "app/recovery_file.h"
 #include "app/text_mirror.h"
 #include "calculator_app_access.h"
 #include "ui/color_tags.h"
 #include "ui/text_area.h"
+#include "ui/totals_bar.h"
 #include "bench_runner.h"
 #include "text_builders.h"
 
@@ -145,17 +147,21 @@ void forget_earlier_windows()
 
 // With or without the undo history, to weigh what keeping it costs a key.
 enum class History { Kept, Off };
+// With or without the totals bar, to weigh what counting the lines costs.
+enum class Totals { Shown, Hidden };
 
 // One iteration is one key press and release: a digit typed in front of the
 // middle line's first "=", then its removal with BackSpace, in turn, so the
 // document keeps its size. Both releases run a pass that rewrites the chain.
-void time_keystroke(benchmark::State& state, History history)
+void time_keystroke(benchmark::State& state, History history, Totals totals = Totals::Shown)
 {
     forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
     if (history == History::Off)
         quillix::CalculatorAppTestAccess::stop_history(app);
+    if (totals == Totals::Hidden)
+        quillix::CalculatorAppTestAccess::menu(app).action(quillix::MenuCommand::ToggleShowTotals)->trigger();
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
     root.show();
@@ -183,6 +189,10 @@ void time_keystroke(benchmark::State& state, History history)
     while (app.has_pending_colours())
         QCoreApplication::processEvents();
     state.counters["all_coloured_ms"] = static_cast<double>(first_pass.nsecsElapsed()) / 1e6;
+    // And once every line is counted in the totals: that too happens once.
+    while (app.has_pending_totals())
+        QCoreApplication::processEvents();
+    state.counters["all_counted_ms"] = static_cast<double>(first_pass.nsecsElapsed()) / 1e6;
     if (!text_area->viewport()->rect().contains(text_area->cursorRect())) {
         state.SkipWithError("the edited line is not on screen");
         return;
@@ -208,6 +218,52 @@ void BM_Keystroke(benchmark::State& state)
 void BM_KeystrokeWithoutHistory(benchmark::State& state)
 {
     time_keystroke(state, History::Off);
+}
+
+// The gap between BM_Keystroke and this is what the totals bar costs.
+void BM_KeystrokeWithoutTotals(benchmark::State& state)
+{
+    time_keystroke(state, History::Kept, Totals::Hidden);
+}
+
+// The totals bar after Ctrl+A over a counted sheet: from the key to the
+// bar's new text, the sum of every line of the selection.
+void BM_SelectAllTotals(benchmark::State& state)
+{
+    forget_earlier_windows();
+    QWidget root;
+    CalculatorApp app(&root);
+    quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
+    const quillix::TotalsBar* bar = quillix::CalculatorAppTestAccess::totals_bar(app);
+    const int lines = static_cast<int>(state.range(0));
+    text_area->setPlainText(document_text(lines));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    QElapsedTimer counting;
+    counting.start();
+    while (app.has_pending_totals() || app.has_pending_colours())
+        QCoreApplication::processEvents();
+    state.counters["all_counted_ms"] = static_cast<double>(counting.nsecsElapsed()) / 1e6;
+    const QString selected = QStringLiteral("选中 %1 行").arg(lines);
+    for (auto _ : state) {
+        QTest::keyClick(text_area, Qt::Key_A, Qt::ControlModifier);
+        const QDeadlineTimer deadline(5000);
+        while (!bar->text().startsWith(selected) && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        if (!bar->text().startsWith(selected)) {
+            state.SkipWithError("the bar did not show the selection's totals");
+            break;
+        }
+        state.PauseTiming();
+        QTest::keyClick(text_area, Qt::Key_End, Qt::ControlModifier);
+        const QDeadlineTimer cleared(5000);
+        while (bar->text().startsWith(selected) && !cleared.hasExpired())
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
 }
 
 // The resident memory of the process, in MB.
@@ -798,6 +854,8 @@ void document_sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_Keystroke)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeWithoutHistory)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeWithoutTotals)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectAllTotals)->Apply(sizes<1000, 100'000>)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<20>);
 BENCHMARK(BM_KeystrokeBare)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeBareColoured)->Apply(document_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecoveryWrite)->Apply(document_sizes)->Unit(benchmark::kMillisecond);
