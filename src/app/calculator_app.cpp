@@ -43,6 +43,9 @@ const QString WINDOW_TITLE = QStringLiteral("Quillix（一款专为财务牛马�
 constexpr int WINDOW_WIDTH = 600;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr int FRAME_MARGIN = 5;
+// A key changes a line or two; a paste or an undo may change thousands,
+// which are judged in idle time instead.
+constexpr int FEW_LINES_TO_JUDGE_AT_ONCE = 16;
 // Beside the settings file, named after it.
 const QString RECOVERY_SUFFIX = QStringLiteral(".recovery");
 // The restored text waits for the event loop, as the text area is built
@@ -113,10 +116,10 @@ void CalculatorApp::_create_widgets()
     mirror_ = new TextMirror(text_area->document(), this);
     totals_ = new SheetTotals(this);
     totals_->set_format(_result_format());
-    totals_->set_active(options_.show_totals);
     totals_->follow(LinesChange{0, {}, mirror_->all_lines()});
     connect(totals_, &SheetTotals::changed, this, &CalculatorApp::_schedule_totals_refresh);
     connect(text_area, &QPlainTextEdit::selectionChanged, this, &CalculatorApp::_schedule_totals_refresh);
+    _schedule_totals_refresh();
 
     context_menu = new ContextMenu(text_area, options_);
     connect(context_menu, &ContextMenu::triggered, this, &CalculatorApp::_on_menu_command);
@@ -470,7 +473,6 @@ void CalculatorApp::toggle_show_totals()
 {
     options_.show_totals = context_menu->action(MenuCommand::ToggleShowTotals)->isChecked();
     totals_bar_->setVisible(options_.show_totals);
-    totals_->set_active(options_.show_totals);
     _schedule_totals_refresh();
     save_settings();
 }
@@ -594,6 +596,7 @@ void CalculatorApp::_process_line(PassClipboard clipboard)
     const auto final_steps = qScopeGuard([this] {
         apply_color_tags();
         is_updating = false;
+        _refresh_totals_with_the_pass();
     });
 
     const QTextCursor cursor = text_area->textCursor();
@@ -703,19 +706,47 @@ void CalculatorApp::copy_total()
 // event in hand is done: a key and its pass change the line twice.
 void CalculatorApp::_schedule_totals_refresh()
 {
+    totals_stale_ = true;
     if (totals_refresh_scheduled_ || !options_.show_totals)
         return;
     totals_refresh_scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         totals_refresh_scheduled_ = false;
-        _refresh_totals();
+        _keep_up_totals();
     });
+}
+
+// Lines waiting to be judged are judged a chunk at a time, the bar showing
+// that it is still counting until the last chunk.
+void CalculatorApp::_keep_up_totals()
+{
+    if (!options_.show_totals)
+        return;
+    if (totals_->has_pending()) {
+        totals_->judge_for(SheetTotals::IDLE_CHUNK_MS);
+        totals_stale_ = true;
+    }
+    if (totals_stale_)
+        _refresh_totals();
+    if (totals_->has_pending())
+        _schedule_totals_refresh();
+}
+
+// A key's own lines are judged and the bar set before the event loop paints
+// the pass: the bar then goes to the screen in the same paint as the line,
+// not in a second one after it.
+void CalculatorApp::_refresh_totals_with_the_pass()
+{
+    if (!options_.show_totals || !totals_stale_ || !totals_->judge_few(FEW_LINES_TO_JUDGE_AT_ONCE))
+        return;
+    _refresh_totals();
 }
 
 void CalculatorApp::_refresh_totals()
 {
     if (!options_.show_totals)
         return;
+    totals_stale_ = false;
     const TotalsScope scope = _totals_scope();
     const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
     totals_bar_->set_text(totals ? totals_text(*totals, _result_format(), scope.selected)

@@ -132,6 +132,8 @@ private:
     [[nodiscard]] std::optional<FigureTotals> _totals_now();
     void _schedule_totals_refresh();
     void _refresh_totals();
+    void _keep_up_totals();
+    void _refresh_totals_with_the_pass();
     void _create_widgets();
     void _apply_topmost();
     void _keep_above_main_window(QWidget* dialog) const;
@@ -157,6 +159,8 @@ private:
     TotalsBar* totals_bar_ = nullptr;
     PasteCalculation* paste_ = nullptr;
     bool totals_refresh_scheduled_ = false;
+    // Lines or the selection changed since the bar was last set.
+    bool totals_stale_ = true;
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
     // The text read at start, until it is put into the text area.

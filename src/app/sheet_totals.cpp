@@ -1,7 +1,6 @@
 #include "app/sheet_totals.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -126,7 +125,6 @@ void SheetTotals::follow(const LinesChange& change)
         }
     }
     line_count_ += new_count - removed;
-    schedule_judging();
     emit changed();
 }
 
@@ -145,18 +143,9 @@ void SheetTotals::set_format(const ResultFormat& format)
             }
         }
     }
-    schedule_judging();
     emit changed();
 }
 
-void SheetTotals::set_active(bool active)
-{
-    active_ = active;
-    schedule_judging();
-}
-
-// Judges waiting lines until `milliseconds` have passed (one line at least);
-// true when none waits any more.
 bool SheetTotals::judge_for(qint64 milliseconds)
 {
     QElapsedTimer timer;
@@ -185,19 +174,12 @@ void SheetTotals::judge_all()
     emit changed();
 }
 
-void SheetTotals::schedule_judging()
+bool SheetTotals::judge_few(int most)
 {
-    if (!active_ || unjudged_ == 0 || judging_scheduled_)
-        return;
-    judging_scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        judging_scheduled_ = false;
-        if (!active_ || unjudged_ == 0)
-            return;
-        judge_for(IDLE_CHUNK_MS);
-        emit changed();
-        schedule_judging();
-    });
+    if (unjudged_ > most)
+        return false;
+    judge_all();
+    return true;
 }
 
 std::optional<FigureTotals> SheetTotals::totals(int first, int last) const

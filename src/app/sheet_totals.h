@@ -17,9 +17,11 @@
 namespace quillix {
 
 // Lines are judged (their figure found, the last result checked for being
-// stale) after they change: a few at once, many in idle time, in chunks that
-// hold the event loop for IDLE_CHUNK_MS at most. Each run of lines keeps the
-// totals of its judged lines, so a range of whole runs adds up run by run.
+// stale) after they change, when the owner asks: a few at once, many in idle
+// time, in chunks that hold the event loop for IDLE_CHUNK_MS at most. Each
+// run of lines keeps the totals of its judged lines, so a range of whole runs
+// adds up run by run. The owner schedules the judging with its own upkeep of
+// the totals, so a key costs the event loop one callback, not two.
 class SheetTotals : public QObject {
     Q_OBJECT
 
@@ -35,16 +37,18 @@ public:
     // holding a result again.
     void set_format(const ResultFormat& format);
 
-    // Only an active keeper judges lines by itself; an inactive one follows
-    // the lines and judges them when asked (judge_all) or once active again.
-    void set_active(bool active);
-
     // The totals of lines `first` to `last` (clamped to the text), or nullopt
     // while some of them still wait to be judged.
     [[nodiscard]] std::optional<FigureTotals> totals(int first, int last) const;
 
+    // Judges waiting lines until `milliseconds` have passed (one line at
+    // least); true when none waits any more.
+    bool judge_for(qint64 milliseconds);
     // Judges every line still waiting, now.
     void judge_all();
+    // Judges the lines still waiting now if they are no more than `most`;
+    // true when none waits any more.
+    bool judge_few(int most);
     [[nodiscard]] bool has_pending() const { return unjudged_ > 0; }
     [[nodiscard]] int line_count() const { return line_count_; }
 
@@ -67,15 +71,11 @@ private:
     [[nodiscard]] std::pair<std::size_t, std::size_t> locate(int line) const;
     void forget(Run& run, Entry& entry);
     void judge(Run& run, Entry& entry, WorkAllowance& allowance);
-    bool judge_for(qint64 milliseconds);
-    void schedule_judging();
 
     std::vector<Run> runs_;
     int line_count_ = 0;
     int unjudged_ = 0;
     ResultFormat format_;
-    bool active_ = true;
-    bool judging_scheduled_ = false;
 };
 
 // The bar's text while the lines it totals are still being judged.

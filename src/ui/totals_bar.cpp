@@ -1,9 +1,14 @@
 #include "ui/totals_bar.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextLine>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillix {
 
@@ -18,11 +23,18 @@ constexpr int MIN_POINT_SIZE = 9;
 constexpr int HORIZONTAL_MARGIN = 8;
 constexpr int VERTICAL_MARGIN = 3;
 
+bool is_ascii(QChar c)
+{
+    return c.unicode() < 0x80;
+}
+
 }  // namespace
 
 TotalsBar::TotalsBar(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The bar paints all of itself: nothing behind it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TotalsBar::set_text(const QString& text)
@@ -30,8 +42,92 @@ void TotalsBar::set_text(const QString& text)
     if (text == text_)
         return;
     text_ = text;
+    const std::vector<Piece> before = std::move(pieces_);
+    const qreal width_before = text_width_;
+    lay_out();
     update_tooltip();
-    update();
+
+    // Only what moved or changed is painted again: at a key that is the
+    // total and the average, the labels stay.
+    QRect changed;
+    const std::size_t common = std::min(before.size(), pieces_.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (before[i].text != pieces_[i].text || before[i].x != pieces_[i].x)
+            changed |= piece_rect(before[i]) | piece_rect(pieces_[i]);
+    }
+    for (std::size_t i = common; i < before.size(); ++i)
+        changed |= piece_rect(before[i]);
+    for (std::size_t i = common; i < pieces_.size(); ++i)
+        changed |= piece_rect(pieces_[i]);
+    const bool cut_short = std::max(width_before, text_width_) > width() - 2 * HORIZONTAL_MARGIN;
+    if (cut_short)
+        update();
+    else if (!changed.isEmpty())
+        update(changed);
+}
+
+const TotalsBar::Stamp& TotalsBar::stamp(const QString& text)
+{
+    const auto found = stamps_.constFind(text);
+    if (found != stamps_.constEnd())
+        return *found;
+    QTextLayout layout(text, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+
+    Stamp made;
+    made.width = line.naturalTextWidth();
+    made.ascent = line.ascent();
+    const qreal ratio = devicePixelRatioF();
+    // A pixel of room each side for glyphs that reach past their advance.
+    const QSize size(static_cast<int>(std::ceil((made.width + 2) * ratio)),
+                     static_cast<int>(std::ceil(line.height() * ratio)) + 1);
+    made.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    made.image.setDevicePixelRatio(ratio);
+    made.image.fill(Qt::transparent);
+    QPainter painter(&made.image);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layout.draw(&painter, QPointF(1, 0));
+    painter.end();
+    return *stamps_.insert(text, std::move(made));
+}
+
+// Where `piece` is drawn, with the pixel of room its stamps keep each side.
+QRect TotalsBar::piece_rect(const Piece& piece) const
+{
+    const int left = HORIZONTAL_MARGIN + static_cast<int>(std::floor(piece.x)) - 1;
+    const int right = HORIZONTAL_MARGIN + static_cast<int>(std::ceil(piece.x + piece.width)) + 1;
+    return QRect(left, 1, right - left + 1, height() - 1);
+}
+
+// Splits the text into runs of ASCII (the figures) and of other characters
+// (the labels and their wide spaces).
+void TotalsBar::lay_out()
+{
+    pieces_.clear();
+    text_width_ = 0;
+    for (qsizetype start = 0; start < text_.size();) {
+        const bool ascii = is_ascii(text_[start]);
+        qsizetype end = start + 1;
+        while (end < text_.size() && is_ascii(text_[end]) == ascii)
+            ++end;
+        Piece piece;
+        piece.text = text_.mid(start, end - start);
+        piece.figure = ascii;
+        piece.x = text_width_;
+        if (ascii) {
+            for (QChar c : std::as_const(piece.text))
+                piece.width += stamp(QString(c)).width;
+        } else {
+            piece.width = stamp(piece.text).width;
+        }
+        text_width_ += piece.width;
+        pieces_.push_back(std::move(piece));
+        start = end;
+    }
 }
 
 void TotalsBar::set_text_font(const QFont& font)
@@ -40,14 +136,24 @@ void TotalsBar::set_text_font(const QFont& font)
     if (font.pointSizeF() > 0)
         smaller.setPointSizeF(std::max<double>(MIN_POINT_SIZE, font.pointSizeF() * FONT_SCALE));
     setFont(smaller);
-    updateGeometry();
-    update_tooltip();
+}
+
+void TotalsBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        stamps_.clear();
+        lay_out();
+        updateGeometry();
+        update_tooltip();
+        update();
+    }
 }
 
 QSize TotalsBar::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_) + 2 * HORIZONTAL_MARGIN, metrics.height() + 2 * VERTICAL_MARGIN};
+    return {static_cast<int>(std::ceil(text_width_)) + 2 * HORIZONTAL_MARGIN, metrics.height() + 2 * VERTICAL_MARGIN};
 }
 
 QSize TotalsBar::minimumSizeHint() const
@@ -55,15 +161,39 @@ QSize TotalsBar::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
-void TotalsBar::paintEvent(QPaintEvent*)
+void TotalsBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawLine(0, 0, width(), 0);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, palette().color(QPalette::Window));
+    painter.fillRect(0, 0, width(), 1, palette().color(QPalette::Mid));
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect area = rect().adjusted(HORIZONTAL_MARGIN, 1, -HORIZONTAL_MARGIN, 0);
-    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, area.width());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    const QFontMetricsF metrics(font());
+    const qreal baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    for (const Piece& piece : pieces_) {
+        const qreal x = area.left() + piece.x;
+        if (piece.x + piece.width > area.width()) {
+            // The first piece that does not fit ends the text with "…".
+            const QString shown = fontMetrics().elidedText(piece.text, Qt::ElideRight,
+                                                           static_cast<int>(area.width() - piece.x));
+            painter.drawText(QPointF(x, baseline), shown.isEmpty() ? QStringLiteral("\u2026") : shown);
+            break;
+        }
+        if (!piece_rect(piece).intersects(dirty))
+            continue;
+        if (!piece.figure) {
+            const Stamp& label = stamps_[piece.text];
+            painter.drawImage(QPointF(x - 1, baseline - label.ascent), label.image);
+            continue;
+        }
+        qreal at = x;
+        for (QChar c : piece.text) {
+            const Stamp& character = stamps_[QString(c)];
+            painter.drawImage(QPointF(at - 1, baseline - character.ascent), character.image);
+            at += character.width;
+        }
+    }
 }
 
 void TotalsBar::resizeEvent(QResizeEvent* event)
@@ -76,7 +206,7 @@ void TotalsBar::resizeEvent(QResizeEvent* event)
 void TotalsBar::update_tooltip()
 {
     const int room = width() - 2 * HORIZONTAL_MARGIN;
-    setToolTip(fontMetrics().horizontalAdvance(text_) > room ? text_ : QString());
+    setToolTip(text_width_ > room ? text_ : QString());
 }
 
 }  // namespace quillix

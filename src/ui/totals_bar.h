@@ -5,8 +5,12 @@
 // the window is too narrow, the whole text then in its tooltip.
 
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 namespace quillix {
 
@@ -30,11 +34,39 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Text drawn once into an image. The bar changes with every key, and
+    // shaping and drawing its text afresh each time cost about as much as
+    // the whole line the key changed (its Chinese labels come from a
+    // fallback font that is slow to draw); images of the labels and of the
+    // few characters figures are made of are put on screen far faster.
+    struct Stamp {
+        QImage image;
+        qreal width = 0;
+        qreal ascent = 0;
+    };
+    // A run of the text: a label, or a figure stamped character by
+    // character (ASCII only, so no character needs a neighbour to shape).
+    struct Piece {
+        QString text;
+        bool figure = false;
+        qreal x = 0;
+        qreal width = 0;
+    };
+
+    [[nodiscard]] const Stamp& stamp(const QString& text);
+    [[nodiscard]] QRect piece_rect(const Piece& piece) const;
+    void lay_out();
     void update_tooltip();
 
     QString text_;
+    std::vector<Piece> pieces_;
+    qreal text_width_ = 0;
+    // Stamps by their text, in the bar's font and colour; a change of either
+    // empties it.
+    QHash<QString, Stamp> stamps_;
 };
 
 }  // namespace quillix
