@@ -20,6 +20,7 @@ QUILLIX_DEB_PACKAGES=(
   desktop-file-utils
   appstream
   man-db
+  poppler-utils
 )
 
 quillix_missing_packages() {

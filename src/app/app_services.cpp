@@ -1,7 +1,10 @@
 #include "app/app_services.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace quillix {
 
@@ -19,6 +22,13 @@ AppServices AppServices::platform()
         if (!chosen.isValid())
             return std::nullopt;
         return chosen;
+    };
+    services.choose_pdf_file = [](QWidget* parent, const QString& title, const QString& suggested) {
+        return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("PDF 文件 (*.pdf)"));
+    };
+    services.confirm_print = [](QWidget* parent, QPrinter& printer) {
+        QPrintDialog dialog(&printer, parent);
+        return dialog.exec() == QDialog::Accepted;
     };
     return services;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace quillix {
@@ -27,7 +28,13 @@ struct AppServices {
     // The chosen colour, or nullopt when the user cancelled.
     std::function<std::optional<QColor>(QWidget* parent, const QString& title, const QColor& initial)> choose_color;
 
-    // The platform's message boxes and colour chooser.
+    // The file a PDF goes to, or an empty text when the user cancelled.
+    std::function<QString(QWidget* parent, const QString& title, const QString& suggested)> choose_pdf_file;
+    // The print dialog for `printer`: true when the user chose to print.
+    std::function<bool(QWidget* parent, QPrinter& printer)> confirm_print;
+
+    // The platform's message boxes, colour chooser, file dialog and print
+    // dialog.
     static AppServices platform();
 };
 

@@ -17,6 +17,7 @@
 #include "ui/color_tags.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
+#include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "ui/window_icon.h"
@@ -24,7 +25,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFrame>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -190,6 +196,12 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
         break;
     case MenuCommand::CopyTotal:
         copy_total();
+        break;
+    case MenuCommand::Print:
+        print_sheet();
+        break;
+    case MenuCommand::ExportPdf:
+        export_pdf();
         break;
     case MenuCommand::ChangeFont:
         change_font();
@@ -700,6 +712,107 @@ void CalculatorApp::copy_total()
     if (options_.copy_without_separators)
         format.use_thousands_separator = false;
     QGuiApplication::clipboard()->setText(totals->sum.format(format));
+}
+
+// What goes on paper: a copy of the lines to print, coloured and marked as
+// the window shows them, and the texts around them.
+struct CalculatorApp::PaperSheet {
+    QTextDocument lines;
+    SheetPageTexts texts;
+};
+
+std::unique_ptr<CalculatorApp::PaperSheet> CalculatorApp::_paper_sheet()
+{
+    auto sheet = std::make_unique<PaperSheet>();
+    const std::optional<FigureTotals> totals = _totals_now();
+    const TotalsScope scope = _totals_scope();
+    QStringList lines;
+    const QTextBlock last = text_area->document()->findBlockByNumber(scope.last);
+    for (QTextBlock block = text_area->document()->findBlockByNumber(scope.first); block.isValid();
+         block = block.next()) {
+        lines.append(block.text());
+        if (block == last)
+            break;
+    }
+    sheet->lines.setPlainText(lines.join(u'\n'));
+    // A tagger of its own colours the copy whole at once, the window's own
+    // may still be colouring a long sheet in idle time.
+    ColorTagger colours(&sheet->lines);
+    colours.set_colors(color_tagger_->colors());
+    colours.set_result_format(_result_format());
+    colours.apply_color_tags();
+    sheet->texts.header = QStringLiteral("打印时间 ")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (totals)
+        sheet->texts.totals = totals_text(*totals, _result_format(), scope.selected);
+    return sheet;
+}
+
+namespace {
+
+// A4 with margins of 15 mm, as office printers and PDF readers expect.
+QPageLayout paper_layout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+void CalculatorApp::print_sheet()
+{
+    if (!services_.confirm_print)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(paper_layout());
+    printer.setDocName(QStringLiteral("Quillix"));
+    if (!services_.confirm_print(root, printer))
+        return;
+    const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
+    if (paint_sheet_pages(printer, sheet->lines, _text_font(), sheet->texts) == 0)
+        _show_message(MessageBoxRequest::Kind::Error, QStringLiteral("打印"), QStringLiteral("无法打印：打印机没有接受这份文档。"));
+}
+
+void CalculatorApp::export_pdf()
+{
+    if (!services_.choose_pdf_file)
+        return;
+    const QString suggested = QDir::home().filePath(
+        QStringLiteral("Quillix-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
+    QString path = services_.choose_pdf_file(root, QStringLiteral("导出PDF"), suggested);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
+
+    // Written beside the target and renamed over it once whole: a failed
+    // write leaves neither a partial file nor a damaged earlier one.
+    QSaveFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+    } else {
+        {
+            QPdfWriter writer(&file);
+            writer.setPageLayout(paper_layout());
+            writer.setResolution(300);
+            writer.setTitle(QStringLiteral("Quillix"));
+            writer.setCreator(QStringLiteral("Quillix"));
+            if (paint_sheet_pages(writer, sheet->lines, _text_font(), sheet->texts) == 0)
+                problem = QStringLiteral("无法生成PDF页面。");
+        }
+        if (problem.isEmpty() && file.error() != QFileDevice::NoError)
+            problem = file.errorString();
+        if (!problem.isEmpty())
+            file.cancelWriting();
+        if (!file.commit() && problem.isEmpty())
+            problem = file.errorString();
+    }
+    if (!problem.isEmpty()) {
+        _show_message(MessageBoxRequest::Kind::Error, QStringLiteral("导出PDF"),
+                      QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), problem));
+    }
 }
 
 // The bar follows every change of the lines and of the selection once the

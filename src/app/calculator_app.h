@@ -85,6 +85,12 @@ public:
     // Puts the total as the bar shows it on the clipboard; nothing when no
     // line counts.
     void copy_total();
+    // The sheet on paper: the selected lines when two or more are selected,
+    // else every line, with their totals. Printing asks the print dialog
+    // first; the PDF asks for a file name and writes the file whole or not
+    // at all.
+    void print_sheet();
+    void export_pdf();
     void toggle_thousands_separator();
     void toggle_restrict_input();
     void toggle_topmost();
@@ -132,6 +138,8 @@ private:
     [[nodiscard]] std::optional<FigureTotals> _totals_now();
     void _schedule_totals_refresh();
     void _refresh_totals();
+    struct PaperSheet;
+    [[nodiscard]] std::unique_ptr<PaperSheet> _paper_sheet();
     void _keep_up_totals();
     void _refresh_totals_with_the_pass();
     void _create_widgets();

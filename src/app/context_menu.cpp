@@ -34,6 +34,8 @@ const MenuEntry MENU_ENTRIES[] = {
     {COMMAND, u"粘贴", MenuCommand::Paste},
     {COMMAND, u"复制大写金额", MenuCommand::CopyCapitalAmount},
     {COMMAND, u"复制合计", MenuCommand::CopyTotal},
+    {COMMAND, u"打印...", MenuCommand::Print},
+    {COMMAND, u"导出PDF...", MenuCommand::ExportPdf},
     SEPARATOR,
     {COMMAND, u"字体字号...", MenuCommand::ChangeFont, nullptr, true},
     {COMMAND, u"数字颜色...", MenuCommand::ChangeDigitColor, nullptr, true},

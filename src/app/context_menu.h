@@ -24,6 +24,8 @@ enum class MenuCommand {
     Paste,
     CopyCapitalAmount,
     CopyTotal,
+    Print,
+    ExportPdf,
     ChangeFont,
     ChangeDigitColor,
     ChangeOperatorColor,

@@ -1,0 +1,142 @@
+#include "ui/sheet_print.h"
+
+#include "ui/row_ends.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace quillix {
+
+namespace {
+
+// A paragraph laid out into rows the width of the page.
+struct Paragraph {
+    std::unique_ptr<QTextLayout> layout;
+};
+
+// One row's place: its paragraph, its row there, and its page and height.
+struct PlacedRow {
+    std::size_t paragraph = 0;
+    int row = 0;
+    int page = 0;
+    qreal top = 0;
+};
+
+std::unique_ptr<QTextLayout> lay_out(const QString& text, const QList<QTextLayout::FormatRange>& formats,
+                                     const QFont& font, QPaintDevice& device, qreal width)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font, &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    layout->setFormats(formats);
+    const QFontMetricsF metrics(font, &device);
+    layout->beginLayout();
+    qreal height = 0;
+    for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLineWidth(width);
+        if (row.textStart() + row.textLength() < text.size())
+            end_row_outside_numbers(row, text, width, metrics);
+        row.setPosition(QPointF(0, height));
+        height += row.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+QList<QTextLayout::FormatRange> formats_of(const QTextBlock& block)
+{
+    QList<QTextLayout::FormatRange> formats;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid())
+            formats.append({fragment.position() - block.position(), fragment.length(), fragment.charFormat()});
+    }
+    return formats;
+}
+
+}  // namespace
+
+QString page_footer(int page, int pages)
+{
+    return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages);
+}
+
+int paint_sheet_pages(QPagedPaintDevice& device, const QTextDocument& sheet, const QFont& font,
+                const SheetPageTexts& texts)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return 0;
+    const qreal width = device.width();
+    const qreal height = device.height();
+    QFont margin_font = font;
+    if (font.pointSizeF() > 0)
+        margin_font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.75));
+    const QFontMetricsF text_metrics(font, &device);
+    const QFontMetricsF margin_metrics(margin_font, &device);
+    // The header and the footer each take a line of their own and a line's
+    // gap from the sheet.
+    const qreal header_height = margin_metrics.lineSpacing() + text_metrics.lineSpacing();
+    const qreal footer_height = header_height;
+    const qreal body_height = std::max(height - header_height - footer_height, text_metrics.lineSpacing());
+
+    std::vector<Paragraph> paragraphs;
+    for (QTextBlock block = sheet.begin(); block.isValid(); block = block.next())
+        paragraphs.push_back({lay_out(block.text(), formats_of(block), font, device, width)});
+    // The totals stand apart from the last line by a line's gap.
+    const std::size_t gap = paragraphs.size();
+    paragraphs.push_back({lay_out(QString(), {}, font, device, width)});
+    paragraphs.push_back({lay_out(texts.totals, {}, font, device, width)});
+
+    // Rows go to the page they fit on; a row is never split, and a row
+    // taller than a page still gets a page of its own.
+    std::vector<PlacedRow> rows;
+    int page = 0;
+    qreal top = 0;
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        const QTextLayout& layout = *paragraphs[p].layout;
+        for (int r = 0; r < layout.lineCount(); ++r) {
+            const qreal row_height = layout.lineAt(r).height();
+            if (top > 0 && top + row_height > body_height) {
+                ++page;
+                top = 0;
+            }
+            // No page starts with the gap in front of the totals.
+            if (p == gap && top == 0)
+                continue;
+            rows.push_back({p, r, page, top});
+            top += row_height;
+        }
+    }
+    const int pages = page + 1;
+
+    std::size_t next = 0;
+    for (int current = 0; current < pages; ++current) {
+        if (current > 0 && !device.newPage())
+            return 0;
+        painter.setFont(margin_font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, 0, width, margin_metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignTop,
+                         texts.header);
+        painter.drawText(QRectF(0, height - margin_metrics.lineSpacing(), width, margin_metrics.lineSpacing()),
+                         Qt::AlignHCenter | Qt::AlignBottom, page_footer(current + 1, pages));
+        for (; next < rows.size() && rows[next].page == current; ++next) {
+            const PlacedRow& placed = rows[next];
+            const QTextLine row = paragraphs[placed.paragraph].layout->lineAt(placed.row);
+            row.draw(&painter, QPointF(0, header_height + placed.top - row.y()));
+        }
+    }
+    return painter.end() ? pages : 0;
+}
+
+}  // namespace quillix

@@ -1,0 +1,247 @@
+// The sheet on paper: what the PDF export and the printer get, read back
+// from the PDF as text, and what a failed write leaves behind.
+
+#include "app/calculator_app.h"
+#include "ui/sheet_print.h"
+#include "ui/text_area.h"
+#include "ui/totals_bar.h"
+#include "calculator_app_access.h"
+#include "modal_guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace quillix;
+
+class TstPrint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pdf_holds_the_sheet_in_order();
+    void selection_prints_only_its_lines();
+    void failed_write_shows_an_error_and_leaves_nothing();
+    void print_goes_through_the_dialog();
+
+private:
+    TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
+    QString bar_text() const { return CalculatorAppTestAccess::totals_bar(*app)->text(); }
+    QAction* action(MenuCommand command) const { return CalculatorAppTestAccess::menu(*app).action(command); }
+    void set_text(const QString& text)
+    {
+        area()->setPlainText(text);
+        QTextCursor c = area()->textCursor();
+        c.movePosition(QTextCursor::End);
+        area()->setTextCursor(c);
+    }
+    QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
+    // The PDF's text as pdftotext reads it, page by page in reading order,
+    // with wide spaces and runs of spaces as one space.
+    static QString pdf_text(const QString& path)
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty())
+            return QStringLiteral("(pdftotext is missing: install poppler-utils)");
+        QProcess process;
+        process.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        if (!process.waitForFinished(30'000) || process.exitCode() != 0)
+            return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromUtf8(process.readAllStandardError()));
+        QString text = QString::fromUtf8(process.readAllStandardOutput());
+        // The CJK font draws some characters with the glyph of a radical
+        // that looks the same, and the PDF's text map names the radical.
+        text.replace(QChar(0x2EDA), QStringLiteral("页"));
+        text.replace(QChar(0x2F8F), QStringLiteral("行"));
+        text.replace(QChar(0x3000), u' ');
+        text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        return text;
+    }
+    static QString spaced(QString text)
+    {
+        return text.replace(QChar(0x3000), u' ');
+    }
+    static QString squeezed(QString text)
+    {
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        return text;
+    }
+    // pdftotext drops the spaces of a centred footer.
+    static QString footer(int page, int pages) { return page_footer(page, pages).remove(u' '); }
+
+    QTemporaryDir home_;
+    QTemporaryDir out_;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<CalculatorApp> app;
+    QList<MessageBoxRequest> messages;
+    QString pdf_path;  // what the file dialog answers
+    bool print_accepted = true;
+    QString print_path;  // where the "printer" writes
+    int print_dialogs = 0;
+};
+
+void TstPrint::initTestCase()
+{
+    QVERIFY(home_.isValid());
+    QVERIFY(out_.isValid());
+    qputenv("HOME", home_.path().toLocal8Bit());
+}
+
+void TstPrint::init()
+{
+    cleanup();
+    QFile::remove(settings_path());
+    messages.clear();
+    print_dialogs = 0;
+    print_accepted = true;
+    AppServices services;
+    services.show_message = [this](QWidget*, const MessageBoxRequest& request) { messages.append(request); };
+    services.choose_pdf_file = [this](QWidget*, const QString&, const QString&) { return pdf_path; };
+    services.confirm_print = [this](QWidget*, QPrinter& printer) {
+        ++print_dialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(print_path);
+        return print_accepted;
+    };
+    root = std::make_unique<QWidget>();
+    app = std::make_unique<CalculatorApp>(root.get(), services);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+}
+
+void TstPrint::cleanup()
+{
+    quillix::testing::fail_on_open_modal_widget();
+    app.reset();
+    root.reset();
+}
+
+// A stale line, a line too long for the page, and enough lines for a second
+// page: header first, every line in order and whole, the totals last, a
+// footer on each page; the text and the settings file untouched.
+void TstPrint::pdf_holds_the_sheet_in_order()
+{
+    const QString long_line = QStringList(40, QStringLiteral("1234.56")).join(u'+') + QStringLiteral("=49,382.4");
+    QStringList lines{QStringLiteral("1,234.50"), QStringLiteral("1+2=4"), long_line, QStringLiteral("5×5=25")};
+    for (int i = 1; i <= 90; ++i)
+        lines << QStringLiteral("%1+1=%2").arg(i).arg(i + 1);
+    lines << QStringLiteral("the end");
+    const QString sheet = lines.join(u'\n');
+    set_text(sheet);
+    QTRY_VERIFY(bar_text().contains(QStringLiteral("计数 ")));
+    const QString totals = bar_text();
+    QCOMPARE(totals.section(QChar(0x3000), -1), QStringLiteral("1 行结果已过期"));
+    QFile::remove(settings_path());
+
+    pdf_path = QDir(out_.path()).filePath(QStringLiteral("sheet"));  // ".pdf" is added
+    action(MenuCommand::ExportPdf)->trigger();
+    QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
+    QVERIFY(QFile::exists(pdf_path + QStringLiteral(".pdf")));
+    QVERIFY(!QFile::exists(pdf_path));
+    QCOMPARE(area()->toPlainText(), sheet);
+    QVERIFY(!QFile::exists(settings_path()));  // nothing saved on the way
+
+    const QString text = pdf_text(pdf_path + QStringLiteral(".pdf"));
+    QVERIFY2(text.startsWith(QStringLiteral("打印时间 ") + QDate::currentDate().toString(Qt::ISODate)),
+             qPrintable(text.left(200)));
+    // Every line in order, the long one across rows that each hold whole
+    // numbers only.
+    qsizetype at = 0;
+    for (const QString& line : {QStringLiteral("1,234.50"), QStringLiteral("1+2=4"), QStringLiteral("5×5=25"),
+                                QStringLiteral("45+1=46"), QStringLiteral("90+1=91"), QStringLiteral("the end")}) {
+        const qsizetype found = text.indexOf(line, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("«%1» missing after position %2 in:\n%3").arg(line).arg(at).arg(text)));
+        at = found + line.size();
+    }
+    // The totals come last; they may take two rows.
+    QVERIFY2(squeezed(text.mid(at)).contains(squeezed(spaced(totals))), qPrintable(text.mid(at)));
+    const qsizetype long_start = text.indexOf(QStringLiteral("1234.56+"));
+    const qsizetype long_end = text.indexOf(QStringLiteral("=49,382.4"));
+    QVERIFY(long_start >= 0 && long_end > long_start);
+    const QStringList rows = text.mid(long_start, long_end - long_start).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(rows.size() >= 2, qPrintable(rows.join(u'|')));  // it wrapped
+    static const QRegularExpression whole_terms(QStringLiteral("^\\+?(1234\\.56\\+)*(1234\\.56)?$"));
+    for (const QString& row : rows)
+        QVERIFY2(whole_terms.match(row.trimmed()).hasMatch(), qPrintable(row));
+    // A footer on every page, counted against the pages there are.
+    const int pages = static_cast<int>(text.count(u'\f'));
+    QVERIFY2(pages >= 2, qPrintable(text));
+    for (int page = 1; page <= pages; ++page)
+        QVERIFY2(text.contains(footer(page, pages)), qPrintable(text));
+}
+
+void TstPrint::selection_prints_only_its_lines()
+{
+    set_text(QStringLiteral("1,234.50\n2,000\n345.67\nnote"));
+    QTextCursor c = area()->textCursor();
+    c.setPosition(area()->document()->findBlockByNumber(1).position());
+    c.setPosition(area()->document()->findBlockByNumber(2).position() + 6, QTextCursor::KeepAnchor);
+    area()->setTextCursor(c);
+    QTRY_COMPARE(bar_text(), QStringLiteral("选中 2 行　合计 2,345.67　计数 2　平均 1,172.835"));
+    pdf_path = QDir(out_.path()).filePath(QStringLiteral("selection.pdf"));
+    action(MenuCommand::ExportPdf)->trigger();
+    const QString text = pdf_text(pdf_path);
+    QVERIFY2(text.contains(QStringLiteral("2,000\n345.67\n")), qPrintable(text));
+    QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("1,234.50")) && !text.contains(QStringLiteral("note")), qPrintable(text));
+}
+
+void TstPrint::failed_write_shows_an_error_and_leaves_nothing()
+{
+    set_text(QStringLiteral("1+1=2"));
+    // A folder that cannot exist, as a file stands where it would be: this
+    // fails even for root, who may write into read-only folders.
+    QFile blocker(QDir(out_.path()).filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    pdf_path = blocker.fileName() + QStringLiteral("/sheet.pdf");
+    const QStringList before = QDir(out_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    action(MenuCommand::ExportPdf)->trigger();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
+    QCOMPARE(messages.first().title, QStringLiteral("导出PDF"));
+    QVERIFY2(messages.first().text.contains(QStringLiteral("sheet.pdf")), qPrintable(messages.first().text));
+    QCOMPARE(QDir(out_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), before);
+
+    // A cancelled file dialog writes nothing and says nothing.
+    messages.clear();
+    pdf_path.clear();
+    action(MenuCommand::ExportPdf)->trigger();
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(QDir(out_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), before);
+}
+
+void TstPrint::print_goes_through_the_dialog()
+{
+    set_text(QStringLiteral("12+3=15\n100"));
+    QTRY_VERIFY(bar_text().contains(QStringLiteral("计数 ")));
+    print_path = QDir(out_.path()).filePath(QStringLiteral("printed.pdf"));
+    print_accepted = false;
+    action(MenuCommand::Print)->trigger();
+    QCOMPARE(print_dialogs, 1);
+    QVERIFY(!QFile::exists(print_path));
+
+    print_accepted = true;
+    action(MenuCommand::Print)->trigger();
+    QCOMPARE(print_dialogs, 2);
+    const QString text = pdf_text(print_path);
+    QVERIFY2(text.contains(QStringLiteral("12+3=15\n100\n")), qPrintable(text));
+    QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
+    QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
+    QVERIFY(messages.isEmpty());
+}
+
+QTEST_MAIN(TstPrint)
+#include "tst_print.moc"
