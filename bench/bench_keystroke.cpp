@@ -244,16 +244,25 @@ void BM_SelectAllTotals(benchmark::State& state)
     }
     QElapsedTimer counting;
     counting.start();
-    while (app.has_pending_totals() || app.has_pending_colours())
+    QCoreApplication::processEvents();
+    while (app.has_pending_totals())
         QCoreApplication::processEvents();
     state.counters["all_counted_ms"] = static_cast<double>(counting.nsecsElapsed()) / 1e6;
     const QString selected = QStringLiteral("选中 %1 行").arg(lines);
+    // The bar shows the selection's figures, not that it is still counting.
+    auto shows_selection = [&] {
+        return bar->text().startsWith(selected) && bar->text().contains(QStringLiteral("计数 %1").arg(lines));
+    };
+    if (bar->text().contains(QStringLiteral("正在合计"))) {
+        state.SkipWithError("the bar was still counting after every line was judged");
+        return;
+    }
     for (auto _ : state) {
         QTest::keyClick(text_area, Qt::Key_A, Qt::ControlModifier);
         const QDeadlineTimer deadline(5000);
-        while (!bar->text().startsWith(selected) && !deadline.hasExpired())
+        while (!shows_selection() && !deadline.hasExpired())
             QCoreApplication::processEvents();
-        if (!bar->text().startsWith(selected)) {
+        if (!shows_selection()) {
             state.SkipWithError("the bar did not show the selection's totals");
             break;
         }
