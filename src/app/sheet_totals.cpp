@@ -36,6 +36,7 @@ void SheetTotals::forget(Run& run, Entry& entry)
 {
     if (entry.judged) {
         run.totals.remove(entry.text, entry.figure);
+        all_.remove(entry.text, entry.figure);
         entry.judged = false;
     } else {
         --run.unjudged;
@@ -47,6 +48,7 @@ void SheetTotals::judge(Run& run, Entry& entry, WorkAllowance& allowance)
 {
     entry.figure = line_figure(entry.text, format_, allowance);
     run.totals.add(entry.text, entry.figure);
+    all_.add(entry.text, entry.figure);
     entry.judged = true;
     --run.unjudged;
     --unjudged_;
@@ -106,6 +108,7 @@ void SheetTotals::follow(const LinesChange& change)
             // judged again, which a paste of this size needs anyway.
             std::vector<Entry> whole = std::move(target.entries);
             unjudged_ -= target.unjudged;
+            all_ -= target.totals;
             runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(run));
             std::vector<Run> pieces;
             for (std::size_t start = 0; start < whole.size(); start += RUN_LINES) {
@@ -186,6 +189,11 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
 {
     first = std::max(first, 0);
     last = std::min(last, line_count_ - 1);
+    if (first == 0 && last == line_count_ - 1) {
+        if (unjudged_ > 0)
+            return std::nullopt;
+        return all_;
+    }
     FigureTotals sum;
     int run_start = 0;
     for (const Run& run : runs_) {

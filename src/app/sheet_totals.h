@@ -73,6 +73,9 @@ private:
     void judge(Run& run, Entry& entry, WorkAllowance& allowance);
 
     std::vector<Run> runs_;
+    // The totals of every judged line, kept with the runs' own: the bar
+    // shows the whole sheet's after each key without adding up every run.
+    FigureTotals all_;
     int line_count_ = 0;
     int unjudged_ = 0;
     ResultFormat format_;

@@ -41,20 +41,6 @@ bool is_name_char(char c)
     return is_name_start(c) || (c >= '0' && c <= '9');
 }
 
-// White space trimmed from the ends of a segment: Unicode space separators and
-// the characters of bidirectional class WS, S and B (tab, line breaks, the
-// information separators 0x1C-0x1F, U+0085, U+2028, U+2029, ...).
-bool is_trimmed_space(char16_t c)
-{
-    if (c < 0x80)
-        return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-    const QChar ch(c);
-    if (ch.category() == QChar::Separator_Space)
-        return true;
-    const QChar::Direction dir = ch.direction();
-    return dir == QChar::DirWS || dir == QChar::DirS || dir == QChar::DirB;
-}
-
 using Buffer = QVarLengthArray<char, 256>;
 
 // The byte that stands for "％" in the normalised text; the same byte in
@@ -539,6 +525,17 @@ private:
 };
 
 }  // namespace
+
+bool is_trimmed_space(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    const QChar ch(c);
+    if (ch.category() == QChar::Separator_Space)
+        return true;
+    const QChar::Direction dir = ch.direction();
+    return dir == QChar::DirWS || dir == QChar::DirS || dir == QChar::DirB;
+}
 
 std::optional<double> calculate_expression(const QString& expression)
 {

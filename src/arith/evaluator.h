@@ -27,4 +27,9 @@ struct WorkAllowance {
 // no result.
 [[nodiscard]] std::optional<double> calculate_expression(const QString& expression, WorkAllowance& allowance);
 
+// White space trimmed from the ends of a segment: Unicode space separators and
+// the characters of bidirectional class WS, S and B (tab, line breaks, the
+// information separators 0x1C-0x1F, U+0085, U+2028, U+2029, ...).
+[[nodiscard]] bool is_trimmed_space(char16_t c);
+
 }  // namespace quillix

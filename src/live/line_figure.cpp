@@ -17,19 +17,6 @@ bool is_ascii_digit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// The white space the evaluator trims from the ends of a segment, so a
-// figure and an expression are bounded alike.
-bool is_trimmed_space(char16_t c)
-{
-    if (c < 0x80)
-        return c == u' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-    const QChar ch(c);
-    if (ch.category() == QChar::Separator_Space)
-        return true;
-    const QChar::Direction dir = ch.direction();
-    return dir == QChar::DirWS || dir == QChar::DirS || dir == QChar::DirB;
-}
-
 // Length of the exponent ("e" or "E", an optional sign, digits) at `pos`, or
 // 0 when none stands there.
 qsizetype exponent_length(QStringView line, qsizetype pos)
