@@ -36,6 +36,12 @@ void PasteCalculation::add(int first, int last)
     first = std::clamp(first, 0, end);
     last = std::clamp(last, first, end);
 
+    // Cursors follow the edits below: a pass may shorten a line (a stale
+    // result recomputed), and a position taken now would then be past the end.
+    Paste paste{QTextCursor(document), QTextCursor(document)};
+    paste.next.setPosition(document->findBlock(first).position());
+    paste.last.setPosition(last);
+
     // The pasted lines on screen are calculated at once; going over them
     // again later finds nothing to change.
     const auto [visible_first, visible_last] = visible_range_();
@@ -55,9 +61,6 @@ void PasteCalculation::add(int first, int last)
         });
     }
 
-    Paste paste{QTextCursor(document), QTextCursor(document)};
-    paste.next.setPosition(document->findBlock(first).position());
-    paste.last.setPosition(last);
     pastes_.push_back(paste);
     schedule_slice();
 }

@@ -42,6 +42,7 @@ private slots:
     void auto_copy_drops_the_separators_on_request();
     void hidden_bar_is_saved_and_stays_hidden();
     void pasted_lines_are_calculated();
+    void pasted_lines_whose_results_shrink();
 
 private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
@@ -305,6 +306,17 @@ void TstTotals::pasted_lines_are_calculated()
 
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area()->toPlainText(), QString());
+}
+
+// Recomputing a pasted line's wrong result can make it shorter: the lines
+// left for idle time are still found, not looked for past the text's end.
+void TstTotals::pasted_lines_whose_results_shrink()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1+1=22222\n2+2=44444\n3+3"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(!app->has_pending_recalculation());
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1+1=2\n2+2=4\n3+3=6"));
 }
 
 QTEST_MAIN(TstTotals)
