@@ -21,6 +21,9 @@ QUILLIX_DEB_PACKAGES=(
   appstream
   man-db
   poppler-utils
+  # The window's title, labels and printed pages are Chinese; the print
+  # tests read the PDF's text back, which needs a CJK font to be there.
+  fonts-noto-cjk
 )
 
 quillix_missing_packages() {
