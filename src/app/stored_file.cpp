@@ -7,13 +7,61 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillix {
+
+namespace {
+
+// The phrase for each error number a file operation here can meet; `read`
+// is used for a failed read where it differs from the write's.
+struct ErrorPhrase {
+    int error_number;
+    const char* write;
+    const char* read;
+};
+
+static const ErrorPhrase ERROR_PHRASES[] = {
+    {ENOSPC, "磁盘已满", nullptr},
+    {EDQUOT, "磁盘配额已用完", nullptr},
+    {EFBIG, "文件太大", nullptr},
+    {EACCES, "没有写入权限", "没有读取权限"},
+    {EPERM, "没有写入权限", "没有读取权限"},
+    {EROFS, "磁盘为只读", nullptr},
+    {ENOENT, "所在文件夹不存在", "文件不存在"},
+    {ENOTDIR, "路径中有一项不是文件夹", nullptr},
+    {EISDIR, "这是一个文件夹", nullptr},
+    {ENAMETOOLONG, "文件名太长", nullptr},
+    {ELOOP, "符号链接太多或成环", nullptr},
+    {EIO, "磁盘读写出错", nullptr},
+    {EMFILE, "打开的文件太多", nullptr},
+    {ENFILE, "打开的文件太多", nullptr},
+    {ENOMEM, "内存不足", nullptr},
+    {EBUSY, "文件正被占用", nullptr},
+    {ETXTBSY, "文件正被占用", nullptr},
+    {EOPNOTSUPP, "磁盘不支持此操作", nullptr},
+};
+
+}  // namespace
+
+QString file_error_text(int error_number, FileAccess access)
+{
+    for (const ErrorPhrase& phrase : ERROR_PHRASES) {
+        if (phrase.error_number != error_number)
+            continue;
+        const char* text = access == FileAccess::Read && phrase.read ? phrase.read : phrase.write;
+        return QString::fromUtf8(text);
+    }
+    return QStringLiteral("系统错误（错误码 %1）").arg(error_number);
+}
+
+QString not_a_regular_file_text()
+{
+    return QStringLiteral("不是普通文件");
+}
 
 StoredFile read_stored_file(const QString& path, qint64 max_bytes)
 {
@@ -31,7 +79,7 @@ StoredFile read_stored_file(const QString& path, qint64 max_bytes)
                 return file;
         }
         file.status = StoredFileStatus::Unreadable;
-        file.error = QString::fromLocal8Bit(std::strerror(error));
+        file.error = file_error_text(error, FileAccess::Read);
         return file;
     }
     struct stat info { };
@@ -62,7 +110,7 @@ StoredFile read_stored_file(const QString& path, qint64 max_bytes)
             const int error = errno;
             ::close(fd);
             file.status = StoredFileStatus::Unreadable;
-            file.error = QString::fromLocal8Bit(std::strerror(error));
+            file.error = file_error_text(error, FileAccess::Read);
             return file;
         }
         if (got == 0)

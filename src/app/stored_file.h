@@ -26,7 +26,7 @@ enum class StoredFileStatus {
 struct StoredFile {
     StoredFileStatus status = StoredFileStatus::Missing;
     QByteArray bytes;
-    // The reason, for Unreadable.
+    // The reason, for Unreadable, in the user's words.
     QString error;
 };
 
@@ -34,6 +34,20 @@ struct StoredFile {
 // blocks: the file is opened without waiting for a writer, and what it turns
 // out to be is checked before anything is read.
 [[nodiscard]] StoredFile read_stored_file(const QString& path, qint64 max_bytes = MAX_STORED_FILE_BYTES);
+
+// Whether a failed operation was to read a file or to write one: a refused
+// right, or a missing file, is told differently for each.
+enum class FileAccess { Read, Write };
+
+// The one place where a failure of the system reaches the user's words: the
+// error number a file operation failed with as a short Chinese phrase
+// ("磁盘已满"). Numbers without a phrase of their own get a general one that
+// gives the number; never the system's English text.
+[[nodiscard]] QString file_error_text(int error_number, FileAccess access);
+
+// The phrase for a path that holds a folder, a device, a pipe or anything
+// else but a regular file, where only a regular file may be replaced.
+[[nodiscard]] QString not_a_regular_file_text();
 
 enum class SetAside { Copy, Move };
 
