@@ -259,15 +259,8 @@ void CalculatorApp::show_context_menu(const QPoint& screen_position)
 void CalculatorApp::load_settings()
 {
     const LoadOutcome outcome = read_settings_file(CONFIG_FILE, options_);
-    // A text that cannot be read back lives only in this file, which the
-    // next save replaces: a copy goes aside first.
-    QString warning = load_warning_text(outcome.error);
-    if (outcome.text_unreadable) {
-        const std::optional<QString> copy = set_aside(CONFIG_FILE, SetAside::Copy);
-        warning += u'\n' + (copy ? text_set_aside_text(*copy) : text_not_set_aside_text());
-    }
-    if (outcome.status == LoadStatus::Flawed)
-        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), warning);
+    if (const std::optional<QString> warning = load_warning(CONFIG_FILE, outcome))
+        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), *warning);
     if (const std::optional<QString>& notice = recovery_->notice())
         _show_message(MessageBoxRequest::Kind::Warning, recovery_notice_title(), *notice);
 

@@ -346,6 +346,20 @@ QString load_warning_text(const QString& error)
     return QStringLiteral("读取设置时出错，将使用默认值。") + u'\n' + QStringLiteral("错误：") + error;
 }
 
+std::optional<QString> load_warning(const QString& path, const LoadOutcome& outcome)
+{
+    if (outcome.status != LoadStatus::Flawed)
+        return std::nullopt;
+    QString warning = load_warning_text(outcome.error);
+    if (outcome.text_unreadable) {
+        const std::optional<SetAsideCopy> copy = set_aside(path, SetAside::Copy);
+        if (copy && copy->earlier)
+            return std::nullopt;
+        warning += u'\n' + (copy ? text_set_aside_text(copy->path) : text_not_set_aside_text());
+    }
+    return warning;
+}
+
 QString text_set_aside_text(const QString& copy)
 {
     return QStringLiteral("上次的内容无法读取，原文件已另存为：") + u'\n' + copy;

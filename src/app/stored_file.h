@@ -55,9 +55,17 @@ enum class SetAside { Copy, Move };
 // nullopt for a size within it.
 [[nodiscard]] std::optional<QString> oversized_file_fault(qint64 bytes);
 
-// Copies or moves the file at `path` to "<path>.unreadable-<yyyyMMdd-HHmmss>"
-// (with a number behind it when that name is taken) and gives the new path;
-// nullopt when that failed.
-[[nodiscard]] std::optional<QString> set_aside(const QString& path, SetAside how);
+struct SetAsideCopy {
+    QString path;
+    // An earlier start set the same content aside already, under `path`:
+    // nothing new was made, and the user was told then.
+    bool earlier = false;
+};
+
+// Moves the file at `path` to "<path>.unreadable-<yyyyMMdd-HHmmss>", or
+// copies it to that name with a hash of its content behind it, so that a
+// file that stays damaged is copied once, not at every start (a number goes
+// behind a name that is taken). Nullopt when that failed.
+[[nodiscard]] std::optional<SetAsideCopy> set_aside(const QString& path, SetAside how);
 
 }  // namespace quillix

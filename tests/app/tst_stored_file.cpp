@@ -1,6 +1,7 @@
 // The files kept in the home folder as they meet the file system: what the
-// user is told of a failure, and what a write may replace (a regular file,
-// also through a link, and nothing else).
+// user is told of a failure, what a write may replace (a regular file, also
+// through a link, and nothing else), and the copies set aside of a file that
+// could not be read.
 
 #include "file_bytes.h"
 #include "app/app_options.h"
@@ -71,6 +72,7 @@ private slots:
     void links_to_files_are_written_through_data();
     void links_to_files_are_written_through();
     void replaced_file_keeps_its_rights();
+    void damaged_content_is_set_aside_once();
 };
 
 void TstStoredFile::error_numbers_read_as_chinese_data()
@@ -240,6 +242,43 @@ void TstStoredFile::replaced_file_keeps_its_rights()
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(read_bytes(path), QByteArray("new"));
     QCOMPARE(entries(dir.path()), QStringList{FILE_NAME});
+}
+
+// A damaged file that is never rewritten (read-only, or every run killed)
+// meets every start: one copy per content, however often that is.
+void TstStoredFile::damaged_content_is_set_aside_once()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(FILE_NAME);
+    const QString pattern = FILE_NAME + QStringLiteral(".unreadable-*");
+    QVERIFY(write_bytes(path, "damaged one"));
+
+    const std::optional<SetAsideCopy> first = set_aside(path, SetAside::Copy);
+    QVERIFY(first);
+    QVERIFY(!first->earlier);
+    const std::optional<SetAsideCopy> again = set_aside(path, SetAside::Copy);
+    QVERIFY(again);
+    QVERIFY(again->earlier);
+    QCOMPARE(again->path, first->path);
+    QCOMPARE(QDir(dir.path()).entryList({pattern}, QDir::Files).size(), 1);
+
+    // Other damage is other content: a copy of its own.
+    QVERIFY(write_bytes(path, "damaged two"));
+    const std::optional<SetAsideCopy> other = set_aside(path, SetAside::Copy);
+    QVERIFY(other);
+    QVERIFY(!other->earlier);
+    QVERIFY(other->path != first->path);
+    QCOMPARE(read_bytes(other->path), QByteArray("damaged two"));
+    QCOMPARE(read_bytes(first->path), QByteArray("damaged one"));
+
+    // A copy the user removed is made again: it is the only one.
+    QVERIFY(QFile::remove(other->path));
+    const std::optional<SetAsideCopy> remade = set_aside(path, SetAside::Copy);
+    QVERIFY(remade);
+    QVERIFY(!remade->earlier);
+    QCOMPARE(read_bytes(remade->path), QByteArray("damaged two"));
+    QCOMPARE(QDir(dir.path()).entryList({pattern}, QDir::Files).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstStoredFile)
