@@ -160,7 +160,7 @@ std::optional<QString> oversized_file_fault(qint64 bytes)
     if (bytes <= MAX_STORED_FILE_BYTES)
         return std::nullopt;
     constexpr qint64 MB = 1024 * 1024;
-    return QStringLiteral("the text is too large to be kept: its file would take %1 MB, and at most %2 MB are read back")
+    return QStringLiteral("内容太大，无法保存：文件将有 %1 MB，而最多只能读回 %2 MB")
         .arg((bytes + MB - 1) / MB)
         .arg(MAX_STORED_FILE_BYTES / MB);
 }
