@@ -53,8 +53,10 @@ QString native_path(const QString& path)
 std::optional<QString> private_folder_fault(const QString& folder)
 {
     struct stat info { };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("无法使用文件夹 %1：%2").arg(native_path(folder), file_error_text(errno, FileAccess::Read));
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+        const QString reason = file_error_text(errno, FileAccess::Read);
+        return QStringLiteral("无法使用文件夹 %1：%2").arg(native_path(folder), reason);
+    }
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("%1 不是文件夹").arg(native_path(folder));
     if (info.st_uid != ::geteuid())
@@ -77,8 +79,8 @@ SocketFolder private_socket_folder()
     // taken only as it is, never mended.
     (void)QDir().mkpath(cache);
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        return {{}, QStringLiteral("无法创建文件夹 %1：%2")
-                        .arg(native_path(folder), file_error_text(errno, FileAccess::Write))};
+        const QString reason = file_error_text(errno, FileAccess::Write);
+        return {{}, QStringLiteral("无法创建文件夹 %1：%2").arg(native_path(folder), reason)};
     }
     if (const std::optional<QString> fault = private_folder_fault(folder))
         return {{}, *fault};
@@ -180,8 +182,8 @@ bool SingleInstance::remove_if_foreign(const QString& path)
         return true;
     if (::unlink(native.constData()) == 0)
         return true;
-    problem_ = QStringLiteral("无法删除另一个用户的文件 %1：%2")
-                   .arg(native_path(path), file_error_text(errno, FileAccess::Write));
+    const QString reason = file_error_text(errno, FileAccess::Write);
+    problem_ = QStringLiteral("无法删除另一个用户的文件 %1：%2").arg(native_path(path), reason);
     return false;
 }
 
