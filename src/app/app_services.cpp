@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace quillix {
 
@@ -25,6 +26,13 @@ AppServices AppServices::platform()
     };
     services.choose_pdf_file = [](QWidget* parent, const QString& title, const QString& suggested) {
         return QFileDialog::getSaveFileName(parent, title, suggested, QStringLiteral("PDF 文件 (*.pdf)"));
+    };
+    services.confirm_replace = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        QPushButton* replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
+        box.exec();
+        return box.clickedButton() == replace;
     };
     services.confirm_print = [](QWidget* parent, QPrinter& printer) {
         QPrintDialog dialog(&printer, parent);

@@ -30,11 +30,13 @@ struct AppServices {
 
     // The file a PDF goes to, or an empty text when the user cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& suggested)> choose_pdf_file;
+    // Asks before an existing file is replaced: true to replace it.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm_replace;
     // The print dialog for `printer`: true when the user chose to print.
     std::function<bool(QWidget* parent, QPrinter& printer)> confirm_print;
 
-    // The platform's message boxes, colour chooser, file dialog and print
-    // dialog.
+    // The platform's message boxes, colour chooser, file dialog, question
+    // box and print dialog.
     static AppServices platform();
 };
 

@@ -1,5 +1,6 @@
 #include "app/application_main.h"
 
+#include "app/app_services.h"
 #include "app/calculator_app.h"
 #include "app/settings_file.h"
 #include "app/single_instance.h"
@@ -57,10 +58,18 @@ int run_quillix(QApplication& application, const std::function<void(CalculatorAp
     SingleInstance instance(settings_file_path(), [&front] { return serve_show_request(front); });
     // Another window edits this settings file: it has been asked to come to
     // the front, and a second editor of the file would overwrite its text.
-    if (instance.start() == SingleInstance::Role::Second)
+    const SingleInstance::Role role = instance.start();
+    if (role == SingleInstance::Role::Second)
         return 0;
 
     install_toolkit_translations(application, QLocale());
+    // Nothing keeps a second window off this file: the user is told, not
+    // locked out.
+    if (role == SingleInstance::Role::Alone) {
+        AppServices::platform().show_message(nullptr, MessageBoxRequest{MessageBoxRequest::Kind::Warning,
+                                                                        unguarded_start_title(),
+                                                                        unguarded_start_text(instance.problem())});
+    }
     // Lets the desktop tie the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(APP_ID);
     QWidget window;

@@ -7,9 +7,11 @@
 
 namespace quillix {
 
-// Replaces the file at `path` by `bytes` atomically: on any failure the old
-// file stays as it was. Gives nullopt on success, else the description of the
-// failure, naming the path.
+// Replaces the file at `path` by `bytes` atomically and durably: on any
+// failure the old file stays as it was. A link is followed and stays a link;
+// only a regular file is replaced, or a new one made. Gives nullopt on
+// success, else the description of the failure in the user's words, naming
+// the file.
 [[nodiscard]] std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes);
 
 // Makes the last rename or removal in the folder of `path` durable: a file's

@@ -1,5 +1,6 @@
 #include "app/calculator_app.h"
 
+#include "app/atomic_file.h"
 #include "app/context_menu.h"
 #include "app/pass_writer.h"
 #include "app/paste_calculation.h"
@@ -23,14 +24,15 @@
 #include "ui/window_icon.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -259,15 +261,8 @@ void CalculatorApp::show_context_menu(const QPoint& screen_position)
 void CalculatorApp::load_settings()
 {
     const LoadOutcome outcome = read_settings_file(CONFIG_FILE, options_);
-    // A text that cannot be read back lives only in this file, which the
-    // next save replaces: a copy goes aside first.
-    QString warning = load_warning_text(outcome.error);
-    if (outcome.text_unreadable) {
-        const std::optional<QString> copy = set_aside(CONFIG_FILE, SetAside::Copy);
-        warning += u'\n' + (copy ? text_set_aside_text(*copy) : text_not_set_aside_text());
-    }
-    if (outcome.status == LoadStatus::Flawed)
-        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), warning);
+    if (const std::optional<QString> warning = load_warning(CONFIG_FILE, outcome))
+        _show_message(MessageBoxRequest::Kind::Warning, load_warning_title(), *warning);
     if (const std::optional<QString>& notice = recovery_->notice())
         _show_message(MessageBoxRequest::Kind::Warning, recovery_notice_title(), *notice);
 
@@ -777,42 +772,44 @@ void CalculatorApp::export_pdf()
 {
     if (!services_.choose_pdf_file)
         return;
+    const QString title = QStringLiteral("导出PDF");
     const QString suggested = QDir::home().filePath(
         QStringLiteral("Quillix-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
-    QString path = services_.choose_pdf_file(root, QStringLiteral("导出PDF"), suggested);
+    QString path = services_.choose_pdf_file(root, title, suggested);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+    // The file dialog asked before replacing the name it was given; with
+    // ".pdf" added the name is another file's, not asked about yet.
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".pdf");
+        const QString question =
+            QStringLiteral("文件已存在：\n%1\n要替换它吗？").arg(QDir::toNativeSeparators(path));
+        if (QFileInfo(path).exists() &&
+            !(services_.confirm_replace && services_.confirm_replace(root, title, question)))
+            return;
+    }
     const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
 
-    // Written beside the target and renamed over it once whole: a failed
-    // write leaves neither a partial file nor a damaged earlier one.
-    QSaveFile file(path);
+    // Made whole in memory, then written as the settings are: beside the
+    // target and renamed over it once synced, so that a failure at any point
+    // (a full disk) leaves the earlier file or none, and says why.
+    QByteArray pdf;
     QString problem;
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
-    } else {
-        {
-            QPdfWriter writer(&file);
-            writer.setPageLayout(paper_layout());
-            writer.setResolution(300);
-            writer.setTitle(QStringLiteral("Quillix"));
-            writer.setCreator(QStringLiteral("Quillix"));
-            if (paint_sheet_pages(writer, sheet->lines, _text_font(), sheet->texts) == 0)
-                problem = QStringLiteral("无法生成PDF页面。");
-        }
-        if (problem.isEmpty() && file.error() != QFileDevice::NoError)
-            problem = file.errorString();
-        if (!problem.isEmpty())
-            file.cancelWriting();
-        if (!file.commit() && problem.isEmpty())
-            problem = file.errorString();
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(paper_layout());
+        writer.setResolution(300);
+        writer.setTitle(QStringLiteral("Quillix"));
+        writer.setCreator(QStringLiteral("Quillix"));
+        if (paint_sheet_pages(writer, sheet->lines, _text_font(), sheet->texts) == 0)
+            problem = QStringLiteral("无法生成PDF页面。");
     }
-    if (!problem.isEmpty()) {
-        _show_message(MessageBoxRequest::Kind::Error, QStringLiteral("导出PDF"),
-                      QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), problem));
-    }
+    if (problem.isEmpty())
+        problem = write_file_atomically(path, pdf).value_or(QString());
+    if (!problem.isEmpty())
+        _show_message(MessageBoxRequest::Kind::Error, title, QStringLiteral("无法导出PDF：") + problem);
 }
 
 // The bar follows every change of the lines and of the selection once the

@@ -27,7 +27,7 @@ QString line_end()
 QString system_encoding_name()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("the ANSI code page");
+    return QStringLiteral("ANSI 代码页");
 #else
     // Qt takes the system encoding of every Unix to be UTF-8.
     return QStringLiteral("UTF-8");
@@ -110,7 +110,7 @@ private:
 
     void read_line(QStringView line, bool valid)
     {
-        const QString invalid = QStringLiteral("line %1 holds bytes that are not valid text in the system encoding (%2)")
+        const QString invalid = QStringLiteral("第 %1 行含有不符合系统编码（%2）的字节")
                                     .arg(QString::number(line_number_), system_encoding_name());
         qsizetype indent = 0;
         while (indent < line.size() && line[indent].isSpace())
@@ -133,7 +133,7 @@ private:
             // A section seen before goes on where it stopped; its keys are
             // still counted, so a key given in both is caught.
             if (wanted && sections_seen_.contains(header))
-                fault(QStringLiteral("line %1: the section header %2 appears a second time")
+                fault(QStringLiteral("第 %1 行：节标题 %2 重复出现")
                           .arg(QString::number(line_number_), quoted_for_fault(content)));
             if (!sections_seen_.contains(header))
                 keys_seen_[header] = {};
@@ -147,7 +147,7 @@ private:
             return;
         }
         if (!in_section_) {
-            fault(QStringLiteral("line %1 comes before the first section header: %2")
+            fault(QStringLiteral("第 %1 行在第一个节标题之前：%2")
                       .arg(QString::number(line_number_), quoted_for_fault(content)));
             return;
         }
@@ -158,7 +158,7 @@ private:
         const QStringView key_text = content.left(split).trimmed();
         if (split == content.size() || key_text.isEmpty()) {
             if (in_wanted_)
-                fault(QStringLiteral("line %1 is not a key, a comment or a section header: %2")
+                fault(QStringLiteral("第 %1 行既不是键，也不是注释或节标题：%2")
                           .arg(QString::number(line_number_), quoted_for_fault(content)));
             return;
         }
@@ -175,7 +175,7 @@ private:
         }
         if (repeated) {
             // Neither value can be trusted over the other.
-            fault(QStringLiteral("line %1: the key %2 appears a second time in its section")
+            fault(QStringLiteral("第 %1 行：键 %2 在本节中重复出现")
                       .arg(QString::number(line_number_), quoted_for_fault(key)));
             section_.flawed_keys.insert(key);
             other_value_ = value;
@@ -250,17 +250,16 @@ std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& ent
     bytes.clear();
     // Name the value at fault; on UTF-8 systems only an unpaired surrogate
     // gets here, elsewhere any character outside the code page.
-    QString culprit = QStringLiteral("a value");
+    QString culprit = QStringLiteral("某个值");
     for (const IniEntry& entry : entries) {
         QStringEncoder probe(QStringConverter::System, QStringConverter::Flag::Stateless);
         const QByteArray encoded = probe.encode(entry.value);
         if (probe.hasError()) {
-            culprit = QStringLiteral("the value of %1").arg(entry.key);
+            culprit = QStringLiteral("%1 的值").arg(entry.key);
             break;
         }
     }
-    return QStringLiteral("%1 holds characters that the system encoding (%2) cannot represent")
-        .arg(culprit, system_encoding_name());
+    return QStringLiteral("%1含有系统编码（%2）无法表示的字符").arg(culprit, system_encoding_name());
 }
 
 void append_ascii_entry(QByteArray& bytes, QStringView key, const QByteArray& value)

@@ -130,12 +130,12 @@ void RecoveryKeeper::take_file()
     }
     read_left_over();
     if (file.status != StoredFileStatus::Missing && !left_over_) {
-        const std::optional<QString> aside = set_aside(path_, SetAside::Move);
+        const std::optional<SetAsideCopy> aside = set_aside(path_, SetAside::Move);
         if (!aside) {
             notice_ = unprotected_notice(path_);
             return;
         }
-        notice_ = QStringLiteral("上次留下的恢复文件无法读取，已移到：\n%1").arg(*aside);
+        notice_ = QStringLiteral("上次留下的恢复文件无法读取，已移到：\n%1").arg(aside->path);
     }
     writes_allowed_ = true;
 }

@@ -160,7 +160,7 @@ std::optional<QString> read_option(const QString& key, const WholeNumberOption& 
     }
     const std::optional<int> number = to_whole_number(*raw);
     if (!number)
-        return QStringLiteral("%1: %2 is not a whole number").arg(key, quoted_for_fault(*raw));
+        return QStringLiteral("%1：%2 不是整数").arg(key, quoted_for_fault(*raw));
     options.*option.member = *number;
     return std::nullopt;
 }
@@ -175,8 +175,7 @@ std::optional<QString> read_option(const QString& key, const SwitchOption& optio
     }
     const std::optional<bool> flag = to_boolean(*raw);
     if (!flag)
-        return QStringLiteral("%1: %2 is not a boolean (1, yes, true, on / 0, no, false, off)")
-            .arg(key, quoted_for_fault(*raw));
+        return QStringLiteral("%1：%2 不是开关值（1、yes、true、on / 0、no、false、off）").arg(key, quoted_for_fault(*raw));
     options.*option.member = *flag;
     return std::nullopt;
 }
@@ -213,9 +212,9 @@ void read_options(const IniSection& section, AppOptions& options, QStringList& f
 // The first fault, and how many more there were.
 QString describe_faults(const QStringList& faults)
 {
-    QString description = faults.mid(0, MAX_DESCRIBED_FAULTS).join(QStringLiteral("; "));
+    QString description = faults.mid(0, MAX_DESCRIBED_FAULTS).join(QStringLiteral("；"));
     if (faults.size() > MAX_DESCRIBED_FAULTS)
-        description += QStringLiteral(" (and %1 more)").arg(faults.size() - MAX_DESCRIBED_FAULTS);
+        description += QStringLiteral("（另有 %1 处错误）").arg(faults.size() - MAX_DESCRIBED_FAULTS);
     return description;
 }
 
@@ -239,7 +238,7 @@ std::optional<QString> encode_settings(const AppOptions& options, const QString&
         QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QByteArray text_bytes = utf8.encode(kept);
         if (utf8.hasError())
-            return QStringLiteral("the text holds a broken character (an unpaired surrogate) that UTF-8 cannot store");
+            return QStringLiteral("内容中有 UTF-8 无法保存的残缺字符（不成对的代理项）");
         text_base64 = text_bytes.toBase64();
     }
     if (auto fault = oversized_file_fault(qint64(text_base64.size())))
@@ -269,7 +268,7 @@ LoadOutcome parse_settings(const QByteArray& bytes, AppOptions& options)
             outcome.last_content = decoded.value_or(QString());
             if (!decoded) {
                 outcome.text_unreadable = true;
-                faults.append(QStringLiteral("%1 does not decode as base64 of UTF-8 text").arg(LAST_CONTENT));
+                faults.append(QStringLiteral("%1 不是以 base64 编码的 UTF-8 文本").arg(LAST_CONTENT));
             }
         }
         const auto saved = section.values.constFind(TEXT_SAVED_AT);
@@ -279,7 +278,7 @@ LoadOutcome parse_settings(const QByteArray& bytes, AppOptions& options)
                 outcome.text_saved_at = at;
             else
                 faults.append(
-                    QStringLiteral("%1: %2 is not a date and time").arg(TEXT_SAVED_AT, quoted_for_fault(*saved)));
+                    QStringLiteral("%1：%2 不是日期和时间").arg(TEXT_SAVED_AT, quoted_for_fault(*saved)));
         }
     }
     outcome.status = !faults.isEmpty() ? LoadStatus::Flawed
@@ -305,7 +304,7 @@ LoadOutcome read_settings_file(const QString& path, AppOptions& options)
         return outcome;
     case StoredFileStatus::TooLarge:
         outcome.status = LoadStatus::Flawed;
-        outcome.error = QStringLiteral("the file is larger than %1 MB").arg(MAX_STORED_FILE_BYTES / (1024 * 1024));
+        outcome.error = QStringLiteral("文件大于 %1 MB").arg(MAX_STORED_FILE_BYTES / (1024 * 1024));
         outcome.text_unreadable = true;
         return outcome;
     case StoredFileStatus::Read:
@@ -344,6 +343,20 @@ QString load_warning_title()
 QString load_warning_text(const QString& error)
 {
     return QStringLiteral("读取设置时出错，将使用默认值。") + u'\n' + QStringLiteral("错误：") + error;
+}
+
+std::optional<QString> load_warning(const QString& path, const LoadOutcome& outcome)
+{
+    if (outcome.status != LoadStatus::Flawed)
+        return std::nullopt;
+    QString warning = load_warning_text(outcome.error);
+    if (outcome.text_unreadable) {
+        const std::optional<SetAsideCopy> copy = set_aside(path, SetAside::Copy);
+        if (copy && copy->earlier)
+            return std::nullopt;
+        warning += u'\n' + (copy ? text_set_aside_text(copy->path) : text_not_set_aside_text());
+    }
+    return warning;
 }
 
 QString text_set_aside_text(const QString& copy)

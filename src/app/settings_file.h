@@ -74,6 +74,12 @@ struct LoadOutcome {
 // returned by the functions above.
 [[nodiscard]] QString load_warning_title();
 [[nodiscard]] QString load_warning_text(const QString& error);
+// The whole warning for the settings file at `path` as read into `outcome`,
+// or nullopt when there is nothing to tell. A text that cannot be read back
+// lives only in that file, which the next save replaces: the file is copied
+// aside first. A damaged file that is never rewritten meets every start; its
+// content is copied and told of once, and the starts after that are silent.
+[[nodiscard]] std::optional<QString> load_warning(const QString& path, const LoadOutcome& outcome);
 // The sentence added to the warning when the file was copied to `copy`
 // because its text could not be read.
 [[nodiscard]] QString text_set_aside_text(const QString& copy);

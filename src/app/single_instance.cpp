@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include "app/stored_file.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,9 +10,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,40 +43,98 @@ constexpr int ANSWER_MS = 3000;
 constexpr int SETTLE_MS = 10'000;
 constexpr int ENDING_POLL_MS = 50;
 
+QString native_path(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 }  // namespace
 
-QString default_socket_folder()
+std::optional<QString> private_folder_fault(const QString& folder)
 {
-    // The runtime folder is the user's alone; in the shared temporary folder
-    // the socket's own rights keep others out.
+    struct stat info { };
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+        const QString reason = file_error_text(errno, FileAccess::Read);
+        return QStringLiteral("无法使用文件夹 %1：%2").arg(native_path(folder), reason);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 不是文件夹").arg(native_path(folder));
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("文件夹 %1 不属于当前用户").arg(native_path(folder));
+    if ((info.st_mode & 077) != 0)
+        return QStringLiteral("文件夹 %1 允许其他用户访问").arg(native_path(folder));
+    return std::nullopt;
+}
+
+SocketFolder private_socket_folder()
+{
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QFileInfo info(runtime);
-    if (!runtime.isEmpty() && info.isAbsolute() && info.isDir() && info.ownerId() == ::getuid())
-        return runtime;
-    return QDir::tempPath();
+    if (QDir::isAbsolutePath(runtime) && !private_folder_fault(runtime))
+        return {runtime, {}};
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {{}, QStringLiteral("找不到缓存文件夹")};
+    const QString folder = QDir(cache).filePath(QStringLiteral("quillix"));
+    // Made with no rights for anyone else; one that is there already is
+    // taken only as it is, never mended.
+    (void)QDir().mkpath(cache);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        const QString reason = file_error_text(errno, FileAccess::Write);
+        return {{}, QStringLiteral("无法创建文件夹 %1：%2").arg(native_path(folder), reason)};
+    }
+    if (const std::optional<QString> fault = private_folder_fault(folder))
+        return {{}, *fault};
+    return {folder, {}};
+}
+
+QString unguarded_start_title()
+{
+    return QStringLiteral("无法确认其他窗口");
+}
+
+QString unguarded_start_text(const QString& problem)
+{
+    return QStringLiteral("无法确认是否已有 Quillix 窗口在编辑同一个设置文件：%1。\n"
+                          "如果已经打开了一个窗口，请关闭这个窗口，否则两个窗口会互相覆盖保存的内容。")
+        .arg(problem);
 }
 
 SingleInstance::SingleInstance(const QString& settings_path, std::function<bool()> on_request,
                                const QString& socket_folder, QObject* parent)
     : QObject(parent), on_request_(std::move(on_request))
 {
+    const SocketFolder folder =
+        socket_folder.isEmpty() ? private_socket_folder()
+                                : SocketFolder{socket_folder, private_folder_fault(socket_folder).value_or(QString())};
+    if (!folder.problem.isEmpty()) {
+        problem_ = folder.problem;
+        return;
+    }
     // One file reached through a linked home folder is still one file.
     const QFileInfo settings(settings_path);
-    const QString folder = settings.absoluteDir().canonicalPath();
-    const QString file = folder.isEmpty() ? settings.absoluteFilePath() : QDir(folder).filePath(settings.fileName());
+    const QString settings_folder = settings.absoluteDir().canonicalPath();
+    const QString file = settings_folder.isEmpty() ? settings.absoluteFilePath()
+                                                   : QDir(settings_folder).filePath(settings.fileName());
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(file), QCryptographicHash::Sha256).toHex().left(HASH_DIGITS);
     socket_path_ =
-        QDir(socket_folder).filePath(QStringLiteral("quillix-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
+        QDir(folder.path).filePath(QStringLiteral("quillix-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
 }
 
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Role SingleInstance::start()
 {
-    if (QFile::encodeName(socket_path_).size() >= qsizetype(sizeof(sockaddr_un::sun_path)))
+    if (!problem_.isEmpty())
         return Role::Alone;
-    QLockFile lock(socket_path_ + QStringLiteral(".lock"));
+    if (QFile::encodeName(socket_path_).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        problem_ = QStringLiteral("路径太长：%1").arg(native_path(socket_path_));
+        return Role::Alone;
+    }
+    const QString lock_path = socket_path_ + QStringLiteral(".lock");
+    if (!remove_if_foreign(lock_path) || !remove_if_foreign(socket_path_))
+        return Role::Alone;
+    QLockFile lock(lock_path);
     // A lock whose process is gone is taken over whatever its age.
     lock.setStaleLockTime(0);
     const QDeadlineTimer deadline(SETTLE_MS);
@@ -78,16 +142,23 @@ SingleInstance::Role SingleInstance::start()
         if (!lock.tryLock(int(deadline.remainingTime()))) {
             // Held this long, it is held by a start that waits for a living
             // first one: opening a second editor of the file is the worse risk.
-            return lock.error() == QLockFile::LockFailedError ? Role::Second : Role::Alone;
+            if (lock.error() == QLockFile::LockFailedError)
+                return Role::Second;
+            problem_ = QStringLiteral("无法创建 %1").arg(native_path(lock_path));
+            return Role::Alone;
         }
         switch (ask_first()) {
         case Answer::Shown:
         case Answer::Busy:
             return Role::Second;
         case Answer::Foreign:
+            problem_ = QStringLiteral("%1 被另一个程序占用").arg(native_path(socket_path_));
             return Role::Alone;
         case Answer::NoServer:
-            return listen() ? Role::First : Role::Alone;
+            if (listen())
+                return Role::First;
+            problem_ = QStringLiteral("无法在 %1 建立本地连接").arg(native_path(socket_path_));
+            return Role::Alone;
         case Answer::Ending:
             break;
         }
@@ -99,11 +170,28 @@ SingleInstance::Role SingleInstance::start()
     }
 }
 
+// In a folder of the user's own only root can put a file of another user's:
+// it is no lock or socket of this user's Quillix, and goes, so that it can
+// neither keep this start waiting nor answer it. False, with the problem,
+// when it cannot go.
+bool SingleInstance::remove_if_foreign(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info { };
+    if (::lstat(native.constData(), &info) != 0 || info.st_uid == ::geteuid())
+        return true;
+    if (::unlink(native.constData()) == 0)
+        return true;
+    const QString reason = file_error_text(errno, FileAccess::Write);
+    problem_ = QStringLiteral("无法删除另一个用户的文件 %1：%2").arg(native_path(path), reason);
+    return false;
+}
+
 SingleInstance::Answer SingleInstance::ask_first()
 {
-    // A socket of another user's in the shared temporary folder is neither
-    // asked nor replaced.
-    if (const QFileInfo info(socket_path_); info.exists() && info.ownerId() != ::getuid())
+    // Another user's socket put there after the check is neither asked nor
+    // replaced.
+    if (const QFileInfo info(socket_path_); info.exists() && info.ownerId() != ::geteuid())
         return Answer::Foreign;
     QLocalSocket socket;
     socket.connectToServer(socket_path_);

@@ -26,7 +26,7 @@ enum class StoredFileStatus {
 struct StoredFile {
     StoredFileStatus status = StoredFileStatus::Missing;
     QByteArray bytes;
-    // The reason, for Unreadable.
+    // The reason, for Unreadable, in the user's words.
     QString error;
 };
 
@@ -35,15 +35,37 @@ struct StoredFile {
 // out to be is checked before anything is read.
 [[nodiscard]] StoredFile read_stored_file(const QString& path, qint64 max_bytes = MAX_STORED_FILE_BYTES);
 
+// Whether a failed operation was to read a file or to write one: a refused
+// right, or a missing file, is told differently for each.
+enum class FileAccess { Read, Write };
+
+// The one place where a failure of the system reaches the user's words: the
+// error number a file operation failed with as a short Chinese phrase
+// ("磁盘已满"). Numbers without a phrase of their own get a general one that
+// gives the number; never the system's English text.
+[[nodiscard]] QString file_error_text(int error_number, FileAccess access);
+
+// The phrase for a path that holds a folder, a device, a pipe or anything
+// else but a regular file, where only a regular file may be replaced.
+[[nodiscard]] QString not_a_regular_file_text();
+
 enum class SetAside { Copy, Move };
 
 // The description of a write refused because its file would pass the limit;
 // nullopt for a size within it.
 [[nodiscard]] std::optional<QString> oversized_file_fault(qint64 bytes);
 
-// Copies or moves the file at `path` to "<path>.unreadable-<yyyyMMdd-HHmmss>"
-// (with a number behind it when that name is taken) and gives the new path;
-// nullopt when that failed.
-[[nodiscard]] std::optional<QString> set_aside(const QString& path, SetAside how);
+struct SetAsideCopy {
+    QString path;
+    // An earlier start set the same content aside already, under `path`:
+    // nothing new was made, and the user was told then.
+    bool earlier = false;
+};
+
+// Moves the file at `path` to "<path>.unreadable-<yyyyMMdd-HHmmss>", or
+// copies it to that name with a hash of its content behind it, so that a
+// file that stays damaged is copied once, not at every start (a number goes
+// behind a name that is taken). Nullopt when that failed.
+[[nodiscard]] std::optional<SetAsideCopy> set_aside(const QString& path, SetAside how);
 
 }  // namespace quillix

@@ -83,6 +83,7 @@ private slots:
     void last_text_is_restored_coloured_not_calculated();
     void unreadable_settings_warn_and_keep_defaults_data();
     void unreadable_settings_warn_and_keep_defaults();
+    void damaged_file_never_rewritten_is_copied_and_told_once();
     void closing_saves_options_and_text();
     void failed_save_shows_the_error_box_and_keeps_the_old_file();
     void menu_has_its_entries_in_order();
@@ -842,6 +843,38 @@ void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults()
     QVERIFY2(messages.first().text.contains(copy), qPrintable(messages.first().text));
     root->close();  // the save replaces the file; the copy keeps the text
     QCOMPARE(quillix::testing::read_bytes(copy), file);
+}
+
+// Every run ends by a kill, so the damaged file is never replaced: the
+// starts after the first neither copy it again nor warn again, until its
+// content changes.
+void TstCalculatorApp::damaged_file_never_rewritten_is_copied_and_told_once()
+{
+    const QByteArray damaged("[Settings]\nfont_size = 14\nlast_content = MSsyPTM\n");
+    const QStringList pattern{QStringLiteral("calculator_settings.ini.unreadable-*")};
+    const auto remove_copies = qScopeGuard([this, pattern] {
+        for (const QString& copy : QDir(home_.path()).entryList(pattern, QDir::Files))
+            QFile::remove(QDir(home_.path()).filePath(copy));
+    });
+    write_settings(damaged);
+    messages.clear();
+    start_app();  // the window is dropped unclosed, as a kill leaves it
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(QDir(home_.path()).entryList(pattern, QDir::Files).size(), 1);
+
+    for (int start = 2; start <= 3; ++start) {
+        messages.clear();
+        start_app();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+        QCOMPARE(QDir(home_.path()).entryList(pattern, QDir::Files).size(), 1);
+        QCOMPARE(options().current_font_size, 14);
+    }
+
+    write_settings(damaged + "font_family = Noto Sans\n");
+    messages.clear();
+    start_app();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(QDir(home_.path()).entryList(pattern, QDir::Files).size(), 2);
 }
 
 void TstCalculatorApp::closing_saves_options_and_text()

@@ -12,6 +12,7 @@
 #include "calculator_app_access.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
+#include "app/single_instance.h"
 #include "app/text_snapshot.h"
 #include "ui/text_area.h"
 #include "modal_guard.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,7 +48,7 @@ constexpr char CHILD_FLAG[] = "--child";
 constexpr char ENDED_AT_ONCE_FLAG[] = "--child-ended-at-once";
 constexpr char FILE_WRITES_FLAG[] = "--file-writes";
 // The child's lines on stdout once the text is typed, and once a modal
-// window has opened.
+// window has opened (the next line is its title).
 constexpr char TYPED[] = "typed";
 constexpr char MODAL[] = "modal";
 // The child's action that opens the colour chooser, which waits in an event
@@ -77,8 +79,9 @@ int run_child(int argc, char** argv)
     const bool open_color_chooser = QCoreApplication::arguments().value(3) == QLatin1String(OPEN_COLOR_CHOOSER);
     QTimer modal_watch;
     QObject::connect(&modal_watch, &QTimer::timeout, [&modal_watch] {
-        if (QApplication::activeModalWidget()) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
             print_line(MODAL);
+            print_line(modal->windowTitle().toUtf8().constData());
             modal_watch.stop();
         }
     });
@@ -185,6 +188,7 @@ private slots:
     void signal_while_a_box_is_open_ends_and_keeps_the_text_data();
     void signal_while_a_box_is_open_ends_and_keeps_the_text();
     void second_start_leaves_the_running_window_alone();
+    void start_without_a_private_folder_says_so_first();
 };
 
 void TstCrashSafety::cleanup()
@@ -426,6 +430,32 @@ void TstCrashSafety::second_start_leaves_the_running_window_alone()
     QVERIFY2(first->waitForFinished(TIMEOUT_MS), error_output(*first).constData());
     QCOMPARE(first->exitCode(), 0);
     QCOMPARE(quillix::testing::without_saved_at(read_bytes(home.filePath(SETTINGS_NAME))), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
+}
+
+// Nothing can keep a second window off the file when no folder of the
+// user's own can hold the socket: the start says so before its window.
+void TstCrashSafety::start_without_a_private_folder_says_so_first()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    // The cache folder is a file, so no folder can be made in it.
+    QVERIFY(write_bytes(home.filePath(QStringLiteral("cache")), "not a folder"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(CHILD_FLAG), TYPED_TEXT});
+    const auto end_child = qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished(TIMEOUT_MS);
+    });
+    QVERIFY2(wait_for_line(child, MODAL), error_output(child).constData());
+    QVERIFY(child.waitForReadyRead(TIMEOUT_MS) || child.canReadLine());
+    QCOMPARE(QString::fromUtf8(child.readLine().trimmed()), unguarded_start_title());
+    QVERIFY(!child.readAllStandardOutput().contains(TYPED));
 }
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "calculator_app_access.h"
+#include "file_bytes.h"
 #include "modal_guard.h"
 
 #include <QAction>
@@ -20,7 +21,13 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 using namespace quillix;
 
@@ -35,6 +42,10 @@ private slots:
     void pdf_holds_the_sheet_in_order();
     void selection_prints_only_its_lines();
     void failed_write_shows_an_error_and_leaves_nothing();
+    void failed_write_keeps_what_was_there_data();
+    void failed_write_keeps_what_was_there();
+    void name_without_suffix_asks_before_replacing_data();
+    void name_without_suffix_asks_before_replacing();
     void print_goes_through_the_dialog();
 
 private:
@@ -87,6 +98,8 @@ private:
     std::unique_ptr<CalculatorApp> app;
     QList<MessageBoxRequest> messages;
     QString pdf_path;  // what the file dialog answers
+    bool replace_answer = false;
+    QStringList replace_questions;
     bool print_accepted = true;
     QString print_path;  // where the "printer" writes
     int print_dialogs = 0;
@@ -106,9 +119,15 @@ void TstPrint::init()
     messages.clear();
     print_dialogs = 0;
     print_accepted = true;
+    replace_answer = false;
+    replace_questions.clear();
     AppServices services;
     services.show_message = [this](QWidget*, const MessageBoxRequest& request) { messages.append(request); };
     services.choose_pdf_file = [this](QWidget*, const QString&, const QString&) { return pdf_path; };
+    services.confirm_replace = [this](QWidget*, const QString& title, const QString& text) {
+        replace_questions.append(title + u'|' + text);
+        return replace_answer;
+    };
     services.confirm_print = [this](QWidget*, QPrinter& printer) {
         ++print_dialogs;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -221,6 +240,122 @@ void TstPrint::failed_write_shows_an_error_and_leaves_nothing()
     action(MenuCommand::ExportPdf)->trigger();
     QVERIFY(messages.isEmpty());
     QCOMPARE(QDir(out_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), before);
+}
+
+void TstPrint::failed_write_keeps_what_was_there_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a write that stops halfway, as on a full disk")
+        << QStringLiteral("halfway") << QStringLiteral("文件太大");
+    QTest::newRow("a link to a pipe") << QStringLiteral("pipe") << QStringLiteral("不是普通文件");
+}
+
+// The old file stays whole, nothing is left beside it, and the box says why
+// in the window's language.
+void TstPrint::failed_write_keeps_what_was_there()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+#ifdef Q_OS_UNIX
+    set_text(QStringList(200, QStringLiteral("1234+5678=6,912")).join(u'\n'));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    pdf_path = folder.filePath(QStringLiteral("report.pdf"));
+    const QByteArray old_pdf("%PDF-1.4 the report of last month");
+    if (kind == QStringLiteral("pipe")) {
+        const QString pipe = folder.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+        QVERIFY(QFile::link(pipe, pdf_path));
+    } else {
+        QVERIFY(quillix::testing::write_bytes(pdf_path, old_pdf));
+    }
+    const QStringList before = QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden);
+    {
+        // Writes past the limit fail as they do on a full disk; the limit
+        // holds for this block only, and refuses without killing.
+        rlimit old_limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &old_limit);
+            std::signal(SIGXFSZ, old_handler);
+        });
+        rlimit limit = old_limit;
+        limit.rlim_cur = 4096;
+        if (kind == QStringLiteral("halfway"))
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        action(MenuCommand::ExportPdf)->trigger();
+    }
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
+    QCOMPARE(messages.first().title, QStringLiteral("导出PDF"));
+    QVERIFY2(messages.first().text.contains(reason), qPrintable(messages.first().text));
+    QVERIFY2(messages.first().text.contains(folder.path()), qPrintable(messages.first().text));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden), before);
+    if (kind == QStringLiteral("pipe"))
+        QVERIFY(QFileInfo(QFileInfo(pdf_path).symLinkTarget()).exists());
+    else
+        QCOMPARE(quillix::testing::read_bytes(pdf_path), old_pdf);
+#else
+    QSKIP("needs a file size limit and pipes");
+#endif
+}
+
+void TstPrint::name_without_suffix_asks_before_replacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("an existing file kept when the answer is no") << QStringLiteral("report") << true << false << true
+                                                                 << false;
+    QTest::newRow("an existing file replaced when the answer is yes") << QStringLiteral("report") << true << true
+                                                                      << true << true;
+    QTest::newRow("a new file needs no question") << QStringLiteral("report") << false << false << false << true;
+    QTest::newRow("a full name was asked about by the file dialog")
+        << QStringLiteral("report.pdf") << true << false << false << true;
+}
+
+// The file dialog asks before replacing the name typed in it; «.pdf» added
+// behind that name afterwards makes another file, which is asked about here.
+void TstPrint::name_without_suffix_asks_before_replacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, exists);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, replaced);
+
+    set_text(QStringLiteral("1+1=2"));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("report.pdf"));
+    const QByteArray old_pdf("%PDF-1.4 the report of last month");
+    if (exists)
+        QVERIFY(quillix::testing::write_bytes(target, old_pdf));
+    pdf_path = folder.filePath(typed);
+    replace_answer = answer;
+    action(MenuCommand::ExportPdf)->trigger();
+
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+    QCOMPARE(replace_questions.size(), asked ? 1 : 0);
+    if (asked) {
+        QVERIFY2(replace_questions.first().startsWith(QStringLiteral("导出PDF|")), qPrintable(replace_questions.first()));
+        QVERIFY2(replace_questions.first().contains(QDir::toNativeSeparators(target)),
+                 qPrintable(replace_questions.first()));
+    }
+    const QByteArray now = quillix::testing::read_bytes(target);
+    if (replaced) {
+        QVERIFY(now.startsWith("%PDF"));
+        QVERIFY(now != old_pdf);
+    } else {
+        QCOMPARE(now, old_pdf);
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("report.pdf")});
 }
 
 void TstPrint::print_goes_through_the_dialog()

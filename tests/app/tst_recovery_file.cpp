@@ -338,7 +338,7 @@ void TstRecoveryFile::text_too_large_to_read_back_is_not_written()
     QVERIFY(!write_recovery_file(path(), QStringLiteral("old")));
     const std::optional<QString> refused = write_recovery_file(path(), QString(48 * 1024 * 1024 + 3, u'1'));
     QVERIFY(refused);
-    QVERIFY2(refused->contains(QStringLiteral("too large")), qPrintable(*refused));
+    QVERIFY2(refused->contains(QStringLiteral("内容太大")), qPrintable(*refused));
     QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("old")));
 }
 

@@ -18,12 +18,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <optional>
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -204,6 +206,8 @@ class TstSettingsFaults : public QObject {
 private slots:
     void full_disk_keeps_old_file_data();
     void full_disk_keeps_old_file();
+    void full_disk_is_told_as_such_data();
+    void full_disk_is_told_as_such();
     void killed_save_leaves_old_or_new_file_data();
     void killed_save_leaves_old_or_new_file();
     void read_only_target_is_reported_data();
@@ -260,6 +264,62 @@ void TstSettingsFaults::full_disk_keeps_old_file()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{file.file_name});
 #else
     QSKIP("needs fork and a file size limit");
+#endif
+}
+
+void TstSettingsFaults::full_disk_is_told_as_such_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    add_rows_for_each_file("a disk of 64 kB");
+}
+
+// A real full disk: a small file system of the child's own, which the
+// file size limit above only imitates. The box must say what the user can
+// act on, in Chinese, and the old file must stay.
+void TstSettingsFaults::full_disk_is_told_as_such()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(FileKind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const ReplacedFile file = replaced_file(kind);
+    const QString path = dir.filePath(file.file_name);
+    const QString text = big_text();
+    constexpr int NO_MOUNT = 5;
+    int report[2];
+    QCOMPARE(pipe(report), 0);
+    const pid_t child = start_child([&] {
+        close(report[0]);
+        // Mounted in a namespace of the child's own, so that it goes with it.
+        const QByteArray folder = QFile::encodeName(dir.path());
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") != 0)
+            return NO_MOUNT;
+        if (!write_bytes(path, file.old_bytes))
+            return 100;
+        const std::optional<QString> error = file.save(path, text);
+        const QByteArray bytes = error.value_or(QString()).toUtf8() + '\n' + read_bytes(path);
+        if (write(report[1], bytes.constData(), size_t(bytes.size())) != bytes.size())
+            return 100;
+        return error ? SAVE_FAILED : 0;
+    });
+    close(report[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    close(report[0]);
+    const int end = wait_child(child);
+    if (end == NO_MOUNT)
+        QSKIP("a small tmpfs cannot be mounted here (needs root, or CAP_SYS_ADMIN)");
+    QCOMPARE(end, SAVE_FAILED);
+    const qsizetype line_end = bytes.indexOf('\n');
+    const QString error = QString::fromUtf8(bytes.left(line_end));
+    QVERIFY2(error.startsWith(QStringLiteral("磁盘已满（")), qPrintable(error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(bytes.mid(line_end + 1), file.old_bytes);
+#else
+    QSKIP("needs Linux mount namespaces");
 #endif
 }
 
@@ -379,6 +439,7 @@ void TstSettingsFaults::read_only_target_is_reported()
         QSKIP("root cannot become nobody here");
     QCOMPARE(exit_code, SAVE_FAILED);
     QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("没有写入权限（")), qPrintable(error));
     QCOMPARE(read_bytes(path), old_bytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FILE_NAME});
 #else
@@ -394,7 +455,7 @@ void TstSettingsFaults::missing_folder_is_reported()
 
     const std::optional<QString> error = write_settings_file(path, new_options(), QStringLiteral("new"));
     QVERIFY(error.has_value());
-    QVERIFY(!error->isEmpty());
+    QCOMPARE(*error, QStringLiteral("所在文件夹不存在（%1）").arg(path));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

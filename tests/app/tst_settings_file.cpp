@@ -130,6 +130,10 @@ private slots:
     void text_at_the_size_limit_reads_back_and_beyond_it_is_refused();
     void failed_save_keeps_old_file_data();
     void failed_save_keeps_old_file();
+    void faults_are_told_in_chinese_data();
+    void faults_are_told_in_chinese();
+    void refused_saves_are_told_in_chinese_data();
+    void refused_saves_are_told_in_chinese();
 };
 
 void TestSettingsFile::load_data()
@@ -186,14 +190,14 @@ void TestSettingsFile::load_data()
     QTest::newRow("same key twice in any case costs that option only")
         << QByteArray("[Settings]\nfont_size = 14\nFONT_SIZE = 15\ntopmost = on\nlast_content = MSsyPTM=\n")
         << QStringLiteral("Consolas|20|black|red|blue|0|0|1|-1|round|1|1|0") << flawed << QStringLiteral("1+2=3")
-        << QStringLiteral("line 3") << false;
+        << QStringLiteral("第 3 行") << false;
     QTest::newRow("same key twice in another section costs nothing")
         << QByteArray("[Other]\na = 1\nA: 2\n[Settings]\nfont_size = 14\n")
         << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QString() << QString() << false;
     QTest::newRow("same section twice reads on and says so")
         << QByteArray("[Settings]\nfont_size = 14\n[Other]\n[Settings]\ntopmost = 1\n")
         << QStringLiteral("Consolas|14|black|red|blue|0|0|1|-1|round|1|1|0") << flawed << QString()
-        << QStringLiteral("line 4") << false;
+        << QStringLiteral("第 4 行") << false;
     QTest::newRow("yes, ON, 0 and False are booleans")
         << QByteArray("[Settings]\nuse_thousands_separator = yes\nrestrict_input = ON\ntopmost = 0\n"
                       "auto_copy_result = False\n")
@@ -228,20 +232,20 @@ void TestSettingsFile::load_data()
         << false;
     QTest::newRow("line at the key's indent is no continuation")
         << QByteArray("[Settings]\n  font_family = Noto\n  Sans\n")
-        << QStringLiteral("Noto|12|black|red|blue|0|0|0|-1|round|1|1|0") << flawed << QString() << QStringLiteral("line 3")
+        << QStringLiteral("Noto|12|black|red|blue|0|0|0|-1|round|1|1|0") << flawed << QString() << QStringLiteral("第 3 行")
         << false;
     QTest::newRow("stray line in a section costs that line")
         << QByteArray("[Settings]\nfont_size = 14\njunk\n") << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0")
-        << flawed << QString() << QStringLiteral("line 3") << false;
+        << flawed << QString() << QStringLiteral("第 3 行") << false;
     QTest::newRow("key without a name costs that line")
-        << QByteArray("[Settings]\n= 14\n") << FALLBACKS << flawed << QString() << QStringLiteral("line 2") << false;
+        << QByteArray("[Settings]\n= 14\n") << FALLBACKS << flawed << QString() << QStringLiteral("第 2 行") << false;
     QTest::newRow("line before the first header costs that line")
-        << QByteArray("font_size = 14\n[Settings]\n") << FALLBACKS << flawed << QString() << QStringLiteral("line 1")
+        << QByteArray("font_size = 14\n[Settings]\n") << FALLBACKS << flawed << QString() << QStringLiteral("第 1 行")
         << false;
     QTest::newRow("bytes invalid in the system encoding cost their key")
         << QByteArray("[Settings]\nfont_size = 14\nfont_family = Caf\xe9\nlast_content = MSsyPTM=\n")
         << QStringLiteral("Arial|14|black|red|blue|0|0|0|-1|round|1|1|0") << flawed << QStringLiteral("1+2=3")
-        << QStringLiteral("line 3") << false;
+        << QStringLiteral("第 3 行") << false;
     QTest::newRow("a Latin-1 byte in a comment costs nothing")
         << QByteArray("# caf\xe9\n[Settings]\nfont_size = 14\n; na\xefve\nlast_content = MSsyPTM=\n")
         << QStringLiteral("Consolas|14|black|red|blue|0|0|0|-1|round|1|1|0") << loaded << QStringLiteral("1+2=3")
@@ -283,10 +287,10 @@ void TestSettingsFile::load_data()
         << QStringLiteral("last_content") << true;
     QTest::newRow("a text given twice cannot be read")
         << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsyPTM=\nlast_content = Mg==\n") << read_options
-        << flawed << QString() << QStringLiteral("line 4") << true;
+        << flawed << QString() << QStringLiteral("第 4 行") << true;
     QTest::newRow("a text on a line that is not valid text cannot be read")
         << QByteArray("[Settings]\nfont_size = 14\nlast_content = MSsy\xe9PTM=\n") << read_options << flawed
-        << QString() << QStringLiteral("line 3") << true;
+        << QString() << QStringLiteral("第 3 行") << true;
     QTest::newRow("a bad option after the text keeps the text")
         << QByteArray("[Settings]\nlast_content = MSsyPTM=\ntopmost = maybe\n")
         << QStringLiteral("Consolas|12|black|red|blue|0|0|1|-1|round|1|1|0") << flawed << QStringLiteral("1+2=3")
@@ -368,12 +372,12 @@ void TestSettingsFile::huge_or_random_file_fails_without_crash_data()
     QTest::addColumn<QString>("error_part");
     QTest::addColumn<bool>("text_unreadable");
     const QString flawed = QStringLiteral("Flawed");
-    QTest::newRow("50 MB of random bytes") << QStringLiteral("random") << flawed << QStringLiteral("line 1") << false;
-    QTest::newRow("50 MB of zero bytes on one line") << QStringLiteral("zeros") << flawed << QStringLiteral("line 1")
+    QTest::newRow("50 MB of random bytes") << QStringLiteral("random") << flawed << QStringLiteral("第 1 行") << false;
+    QTest::newRow("50 MB of zero bytes on one line") << QStringLiteral("zeros") << flawed << QStringLiteral("第 1 行")
                                                       << false;
     QTest::newRow("50 MB of line ends") << QStringLiteral("newlines") << QStringLiteral("NoSettings") << QString()
                                         << false;
-    QTest::newRow("over the size cap") << QStringLiteral("oversized") << flawed << QStringLiteral("larger than")
+    QTest::newRow("over the size cap") << QStringLiteral("oversized") << flawed << QStringLiteral("文件大于")
                                        << true;
 }
 
@@ -552,7 +556,7 @@ void TestSettingsFile::text_at_the_size_limit_reads_back_and_beyond_it_is_refuse
     QVERIFY(write_bytes(path, settings_file_bytes(AppOptions(), QStringLiteral("old text"))));
     const std::optional<QString> refused = write_settings_file(path, AppOptions(), QString(48 * 1024 * 1024 + 3, u'7'));
     QVERIFY(refused);
-    QVERIFY2(refused->contains(QStringLiteral("too large")), qPrintable(*refused));
+    QVERIFY2(refused->contains(QStringLiteral("内容太大")), qPrintable(*refused));
     QCOMPARE(read_settings_file(path, read).last_content, QStringLiteral("old text"));
 }
 
@@ -629,6 +633,80 @@ void TestSettingsFile::failed_save_keeps_old_file()
         // No temporary file is left beside it either.
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("calculator_settings.ini")});
     }
+}
+
+// The warning box is Chinese, so is every fault it quotes; keys, values and
+// lines of the file stand as they are.
+void TestSettingsFile::faults_are_told_in_chinese_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a whole number that is none")
+        << QByteArray("[Settings]\nfont_size = abc\n") << QStringLiteral("font_size：'abc' 不是整数");
+    QTest::newRow("a switch that is none")
+        << QByteArray("[Settings]\ntopmost = maybe\n")
+        << QStringLiteral("topmost：'maybe' 不是开关值（1、yes、true、on / 0、no、false、off）");
+    QTest::newRow("a text that does not decode")
+        << QByteArray("[Settings]\nlast_content = MSsyPTM\n")
+        << QStringLiteral("last_content 不是以 base64 编码的 UTF-8 文本");
+    QTest::newRow("a time that is none")
+        << QByteArray("[Settings]\ntext_saved_at = yesterday\n")
+        << QStringLiteral("text_saved_at：'yesterday' 不是日期和时间");
+    QTest::newRow("a key before any section")
+        << QByteArray("font_size = 14\n[Settings]\n") << QStringLiteral("第 1 行在第一个节标题之前：'font_size = 14'");
+    QTest::newRow("a section given twice")
+        << QByteArray("[Settings]\n[Settings]\n") << QStringLiteral("第 2 行：节标题 '[Settings]' 重复出现");
+    QTest::newRow("a line that is nothing")
+        << QByteArray("[Settings]\nnothing here\n")
+        << QStringLiteral("第 2 行既不是键，也不是注释或节标题：'nothing here'");
+    QTest::newRow("a key given twice")
+        << QByteArray("[Settings]\nfont_size = 1\nfont_size = 2\n")
+        << QStringLiteral("第 3 行：键 'font_size' 在本节中重复出现");
+    QTest::newRow("bytes that are not text")
+        << QByteArray("[Settings]\nfont_family = Caf\xe9\n") << QStringLiteral("第 2 行含有不符合系统编码（UTF-8）的字节");
+    QTest::newRow("more faults are counted")
+        << QByteArray("[Settings]\nfont_size = a\ntopmost = b\nfont_size = 3\n")
+        << QStringLiteral("第 4 行：键 'font_size' 在本节中重复出现（另有 1 处错误）");
+}
+
+void TestSettingsFile::faults_are_told_in_chinese()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    AppOptions options;
+    QCOMPARE(parse_settings(file, options).error, error);
+}
+
+void TestSettingsFile::refused_saves_are_told_in_chinese_data()
+{
+    QTest::addColumn<QString>("font_family");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+
+    const QString lone_surrogate(QChar(0xd800));
+    QTest::newRow("a broken character in the text")
+        << QStringLiteral("Arial") << (QStringLiteral("1+1") + lone_surrogate)
+        << QStringLiteral("内容中有 UTF-8 无法保存的残缺字符（不成对的代理项）");
+    QTest::newRow("a broken character in an option")
+        << (QStringLiteral("Arial") + lone_surrogate) << QStringLiteral("1+1")
+        << QStringLiteral("font_family 的值含有系统编码（UTF-8）无法表示的字符");
+    QTest::newRow("a text too large to be read back")
+        << QStringLiteral("Arial") << QString(48 * 1024 * 1024 + 3, u'7')
+        << QStringLiteral("内容太大，无法保存：文件将有 65 MB，而最多只能读回 64 MB");
+}
+
+void TestSettingsFile::refused_saves_are_told_in_chinese()
+{
+    QFETCH(QString, font_family);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    AppOptions options;
+    options.current_font_family = font_family;
+    QCOMPARE(write_settings_file(dir.filePath(QStringLiteral("calculator_settings.ini")), options, text),
+             std::optional<QString>(error));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
