@@ -479,9 +479,11 @@ void TstCalculatorApp::colours_follow_the_tags_data()
     QTest::newRow("equals sign") << "5-8=-3" << 3 << "red";
     QTest::newRow("minus sign of a result") << "5-8=-3" << 4 << "green";
     QTest::newRow("result digit") << "5-8=-3" << 5 << "green";
-    QTest::newRow("exponent letter is ordinary") << "1÷100000=1e-05" << 10 << "";
-    QTest::newRow("only the mantissa is result") << "1÷100000=1e-05" << 9 << "green";
-    QTest::newRow("exponent digits are digits") << "1÷100000=1e-05" << 12 << "blue";
+    QTest::newRow("exponent letter of a result") << "1÷100000=1e-05" << 10 << "green";
+    QTest::newRow("mantissa of a result") << "1÷100000=1e-05" << 9 << "green";
+    QTest::newRow("exponent digits of a result") << "1÷100000=1e-05" << 12 << "green";
+    QTest::newRow("exponent letter elsewhere is ordinary") << "1e-05+1" << 1 << "";
+    QTest::newRow("an infinite result") << "1e308×10=inf" << 10 << "green";
     QTest::newRow("full-width digit") << QString::fromUtf16(u"\uFF11\uFF12+1") << 1 << "blue";
 }
 
