@@ -109,6 +109,7 @@ private slots:
     void history_is_bounded();
     void deleting_next_to_a_result_data();
     void deleting_next_to_a_result();
+    void backspace_behind_the_last_result_takes_it_whole();
     void menu_key_opens_the_calculator_menu_data();
     void menu_key_opens_the_calculator_menu();
     void recovery_file_follows_typing_until_a_clean_close();
@@ -1315,6 +1316,33 @@ void TstCalculatorApp::deleting_next_to_a_result()
                                                        QStringLiteral("=\\1.000000000000000"));
     QCOMPARE(text(), rendered);
     QCOMPARE(cursor_column(), expected_cursor);
+}
+
+// A result that ends in zeros is written back whole by every pass, so a
+// Backspace that took one zero would only leave the cursor inside it, where
+// what is typed next joins the figure.
+void TstCalculatorApp::backspace_behind_the_last_result_takes_it_whole()
+{
+    options().use_thousands_separator = false;
+    options().decimal_places = 2;
+    QTest::keyClicks(area(), QStringLiteral("7×6"));
+    QCOMPARE(text(), QStringLiteral("7×6=42.00"));
+    QTest::keyClick(area(), Qt::Key_End);
+    QTest::keyPress(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("7×6"));
+    QTest::keyRelease(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("7×6=42.00"));
+    QCOMPARE(cursor_column(), 3);
+    QTest::keyClicks(area(), QStringLiteral("+1"));
+    QCOMPARE(text(), QStringLiteral("7×6+1=43.00"));
+
+    // Where the pass cannot bring the result back, undo does.
+    set_text(QStringLiteral("100÷0=100.00"), 12);
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("100÷0"));
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("100÷0=100.00"));
+    QCOMPARE(cursor_column(), 12);
 }
 
 void TstCalculatorApp::menu_key_opens_the_calculator_menu_data()
