@@ -62,9 +62,6 @@ bool cursor_in_result(const QString& line, int cursor)
 // A second pass may legitimately change a line again where
 // - the grouping rewrites it: a run whose integer part is only commas
 //   («,.5,.» gives «.5,.») lets its fraction digits start a run next time;
-// - a result is written in exponent form or as «inf», «-inf» or «nan»: only the part
-//   up to the letter is a result number, so rewriting it leaves the rest
-//   behind once more («=5e-07» becomes «=5e-07e-07»);
 // - the first pass replaced a tail by its value («1+20=21+4» gives
 //   «1+20=25»), which the next pass replaces with the value of the segment
 //   in front of it («1+20=21»);
@@ -88,16 +85,7 @@ bool may_change_again(const QString& line, int column, const LinePassResult& pas
     const QStringView tail = QStringView(line).mid(line.lastIndexOf(u'=') + 1);
     if (line.contains(u'=') && !tail.isEmpty() && quillix::result_number_length(tail, 0) != tail.size())
         return true;
-    if (options.format.use_thousands_separator && quillix::group_digits(pass.line, pass.cursor).changed)
-        return true;
-    for (qsizetype eq = pass.line.indexOf(u'='); eq >= 0; eq = pass.line.indexOf(u'=', eq + 1)) {
-        qsizetype behind = eq + 1 + quillix::result_number_length(pass.line, eq + 1);
-        if (behind == eq + 1 && behind < pass.line.size() && pass.line.at(behind) == u'-')
-            ++behind;  // «-inf»
-        if (behind < pass.line.size() && pass.line.at(behind).isLetter())
-            return true;
-    }
-    return false;
+    return options.format.use_thousands_separator && quillix::group_digits(pass.line, pass.cursor).changed;
 }
 
 }  // namespace

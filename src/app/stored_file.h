@@ -4,16 +4,14 @@
 // and the recovery file), and setting aside one that cannot be read, so that
 // nothing in it is lost when a new file takes its place.
 
+#include "live/text_limits.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
 namespace quillix {
-
-// The largest file either is written as and read back at: one limit both
-// ways, so whatever is written is read back. A text of about 48 MB fits.
-inline constexpr qint64 MAX_STORED_FILE_BYTES = 64LL * 1024 * 1024;
 
 enum class StoredFileStatus {
     Missing,  // nothing at the path

@@ -219,11 +219,8 @@ QString render(const mpz_class& mantissa, long scale, const ResultFormat& format
 
     std::string text;
     text.reserve(digits.size() + digits.size() / 3 + 8);
-    // Only rounding to nearest at some places shows a negative value that
-    // became zero, as «-0.00».
-    const bool negative_zero =
-        sign == 0 && !unlimited && mode == RoundMode::Round && places > 0 && mpz_sgn(mantissa.get_mpz_t()) < 0;
-    if (sign < 0 || negative_zero)
+    // A sum that rounds to zero shows no sign, as a result does.
+    if (sign < 0)
         text += '-';
 
     if (!unlimited) {

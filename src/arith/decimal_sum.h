@@ -44,8 +44,8 @@ public:
 
     // The sum divided by `divisor` (>= 1), rendered as format_result renders
     // a result: at n >= 0 places rounded by the mode (halves away from zero,
-    // down, up) with exactly n places, "-0.00" only when rounding to nearest
-    // took a negative value to zero; at unlimited places rounded to ten
+    // down, up) with exactly n places, a zero without sign ("0.00"); at
+    // unlimited places rounded to ten
     // places, halves away from zero, trailing zeros dropped, "0" for zero,
     // fixed notation from 0.0001 up and below it the digits with "e-" and at
     // least two exponent digits («1e-05»); integer digits grouped with ","

@@ -474,10 +474,11 @@ char* write_rounded(char* const out, char* const end, double x, int places, Roun
     if (away_from_zero)
         first = increment(first, last);
 
-    // Only rounding to nearest shows a negative value that became zero as
-    // «-0.00»; a whole zero is «0» in every mode.
+    // A zero shows no sign, whatever the value was before rounding: «-0.00»
+    // reads as a loss where there is none, and a figure copied on from it
+    // would carry the sign along.
     const bool zero = std::all_of(first, last, [](char c) { return c == '0' || c == '.'; });
-    if (negative && (!zero || (mode == RoundMode::Round && places > 0)))
+    if (negative && !zero)
         *--first = '-';
     return std::copy(first, last, out);
 }

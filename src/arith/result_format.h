@@ -25,7 +25,7 @@ struct ResultFormat {
 // evaluator gives the number it shows. At n >= 0 places the value rounded is
 // the double's 15-significant-digit decimal where place n lies within those
 // digits and the decimal is within 16 ulps of the double, else its exact
-// binary value; only rounding to nearest shows a negative zero («-0.00»).
+// binary value. A value that rounds to zero shows no sign («0.00»).
 [[nodiscard]] QString format_result(double result, const ResultFormat& format);
 
 // Unlimited rendering without the first rounding to ten places: integral

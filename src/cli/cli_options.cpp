@@ -166,9 +166,18 @@ std::string usage_text()
            "  10\n"
            "\n"
            "A UTF-8 byte order mark is dropped at the start of each input only.\n"
-           "\n"
-           "Exit status: 0 on success, 1 when a file could not be read, 2 for a bad\n"
-           "option or value.\n";
+           "A line longer than " +
+        max_line_size_text() +
+        ", more than the window keeps, is refused: the\n"
+        "rest of its input is not read.\n"
+        "\n"
+        "Exit status: 0 on success; 1 when a file could not be read or held a line\n"
+        "too long, or the output could not be written; 2 for a bad option or value.\n";
+}
+
+std::string max_line_size_text()
+{
+    return std::to_string(MAX_LINE_BYTES / (1024 * 1024)) + " MB";
 }
 
 std::string version_text()

@@ -4,15 +4,23 @@
 // lines come from.
 
 #include "arith/result_format.h"
+#include "live/text_limits.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace quillix::cli {
+
+// The longest line read: no window could keep a longer one.
+inline constexpr std::int64_t MAX_LINE_BYTES = MAX_STORED_FILE_BYTES;
+
+// MAX_LINE_BYTES as the messages and the usage give it ("64 MB").
+[[nodiscard]] std::string max_line_size_text();
 
 // Capital evaluates like Eval, then writes each result as a capital amount.
 enum class CliMode { Sheet, Eval, Capital };

@@ -2,20 +2,34 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
+
 #include <sys/types.h>
-#include <utility>
+#include <unistd.h>
 
 namespace quillix::cli {
 
 namespace {
 
 constexpr std::size_t WRITE_CHUNK = 1 << 20;
+constexpr std::size_t READ_CHUNK = 1 << 16;
 
-constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
-constexpr ssize_t UTF8_BOM_LENGTH = 3;
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+// Appends `length` bytes to `bytes`, growing its storage by doubling as
+// usual but never past `limit`, so a line at the limit holds no more.
+void append_within(std::string& bytes, const char* data, std::size_t length, std::int64_t limit)
+{
+    const std::size_t needed = bytes.size() + length;
+    if (needed > bytes.capacity())
+        bytes.reserve(std::min<std::size_t>(std::max(needed, 2 * bytes.capacity()), std::size_t(limit)));
+    bytes.append(data, length);
+}
 
 // Widens an ASCII line into `buffer`, whose storage is reused from line to
 // line, so that a batch of 200,000 lines costs no allocation per line;
@@ -39,48 +53,68 @@ const QString& decode_line(const char* data, ssize_t length, QStringDecoder& dec
 
 }  // namespace
 
-bool for_each_line(std::FILE* stream, const std::function<void(const QString& line)>& on_line)
+ReadOutcome for_each_line(std::FILE* stream, const std::function<bool(const QString& line)>& on_line,
+                          std::int64_t max_line_bytes)
 {
-    // getline rather than a C++ stream: it keeps NUL bytes, returns a last
-    // line without LF, and hands a terminal line over as soon as it is typed.
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    ssize_t length = 0;
+    // read() rather than getline: getline takes in a line whole, however
+    // long, where a line past the limit must stop the reading at once. Like
+    // getline, read() hands a terminal line over as soon as it is typed,
+    // and NUL bytes are text like any other.
+    const int fd = ::fileno(stream);
+    std::array<char, READ_CHUNK> chunk;
+    std::string bytes;  // the line read so far
     QString line;
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    bool first = true;
-    for (;;) {
-        // getline reports a failure to allocate (a line of hundreds of MB)
-        // only through errno; the stream's error flag stays clear.
-        errno = 0;
-        length = ::getline(&data, &capacity, stream);
-        if (length <= 0)
-            break;
-        const char* start = data;
+    std::int64_t number = 0;
+    // Passes on the line in `bytes`; false when on_line asks to stop.
+    const auto pass_on = [&](bool ended_by_lf) {
+        ++number;
+        std::string_view text(bytes);
         // The input's own byte order mark says how it is encoded; it is no text.
-        const bool at_start = std::exchange(first, false);
-        if (at_start && length >= UTF8_BOM_LENGTH && std::memcmp(data, UTF8_BOM, UTF8_BOM_LENGTH) == 0) {
-            start += UTF8_BOM_LENGTH;
-            length -= UTF8_BOM_LENGTH;
+        if (number == 1 && text.starts_with(UTF8_BOM)) {
+            text.remove_prefix(UTF8_BOM.size());
             // An input of the mark alone holds no line.
-            if (length == 0)
-                continue;
+            if (text.empty() && !ended_by_lf)
+                return true;
         }
-        if (length > 0 && start[length - 1] == '\n') {
-            --length;
-            if (length > 0 && start[length - 1] == '\r')
-                --length;
+        if (ended_by_lf && text.ends_with('\r'))
+            text.remove_suffix(1);
+        const bool go_on = on_line(decode_line(text.data(), qsizetype(text.size()), decoder, line));
+        bytes.clear();
+        return go_on;
+    };
+
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {ReadEnd::Failed, errno, 0};
+        if (got == 0)
+            break;
+        const char* p = chunk.data();
+        const char* const end = p + got;
+        while (p != end) {
+            const char* const lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const std::size_t piece = std::size_t((lf ? lf : end) - p);
+            if (std::int64_t(bytes.size() + piece) > max_line_bytes)
+                return {ReadEnd::LineTooLong, 0, number + 1};
+            try {
+                append_within(bytes, p, piece, max_line_bytes);
+            } catch (const std::bad_alloc&) {
+                return {ReadEnd::Failed, ENOMEM, 0};
+            }
+            if (!lf)
+                break;
+            if (!pass_on(true))
+                return {ReadEnd::Stopped, 0, 0};
+            p = lf + 1;
         }
-        on_line(decode_line(start, length, decoder, line));
     }
-    // Reading stopped at the end of the input or at a failure; errno tells
-    // which failure, kept for the caller's message.
-    const int read_errno = errno;
-    const bool complete = std::ferror(stream) == 0 && std::feof(stream) != 0;
-    std::free(data);
-    errno = complete ? 0 : (read_errno != 0 ? read_errno : EIO);
-    return complete;
+    if (!bytes.empty() && !pass_on(false))
+        return {ReadEnd::Stopped, 0, 0};
+    return {};
 }
 
 LineWriter::LineWriter(std::FILE* stream, Flushing flushing) : stream_(stream), flushing_(flushing)
@@ -94,8 +128,10 @@ LineWriter::~LineWriter()
     (void)flush();
 }
 
-void LineWriter::write_line(const QString& line)
+bool LineWriter::write_line(const QString& line)
 {
+    if (error_ != 0)
+        return false;
     // Results are almost always ASCII; copying them straight in spares a
     // temporary byte array per line.
     const std::size_t start = buffer_.size();
@@ -114,19 +150,32 @@ void LineWriter::write_line(const QString& line)
     }
     buffer_.push_back('\n');
     if (flushing_ == Flushing::PerLine || buffer_.size() >= WRITE_CHUNK)
-        (void)flush();
+        return flush();
+    return true;
 }
 
 bool LineWriter::flush()
 {
+    if (error_ != 0)
+        return false;
     if (!buffer_.empty()) {
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size())
-            failed_ = true;
+        const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) == buffer_.size();
         buffer_.clear();
+        if (!written) {
+            fail(errno);
+            return false;
+        }
     }
-    if (std::fflush(stream_) != 0)
-        failed_ = true;
-    return !failed_;
+    if (std::fflush(stream_) != 0) {
+        fail(errno);
+        return false;
+    }
+    return true;
+}
+
+void LineWriter::fail(int error)
+{
+    error_ = error != 0 ? error : EIO;
 }
 
 }  // namespace quillix::cli

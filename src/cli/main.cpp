@@ -17,7 +17,9 @@ namespace {
 
 using namespace quillix::cli;
 
-constexpr int EXIT_UNREADABLE = 1;
+// A file could not be read or held a line too long to keep, or the output
+// could not be written.
+constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 void print_error(const std::string& message)
@@ -25,8 +27,25 @@ void print_error(const std::string& message)
     std::fprintf(stderr, "quillix-cli: %s\n", message.c_str());
 }
 
+void print_write_error(int error)
+{
+    print_error(std::string("cannot write to standard output: ") + std::strerror(error));
+}
+
+// The usage or the version: text the user asked for, so output that fails
+// (a full disk, a closed pipe) is no success either.
+int print_text(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        print_write_error(errno != 0 ? errno : EIO);
+        return EXIT_FAILED;
+    }
+    return 0;
+}
+
 // Runs every line of one input through the pass; false (after a message
-// naming the input) when it cannot be opened or read to its end.
+// naming the input) when it cannot be opened or read to its end, or holds a
+// line longer than a window keeps. Reading stops once a write has failed.
 bool process_input(const std::string& name, const LinePass& pass, LineWriter& writer)
 {
     const bool is_stdin = name.empty() || name == "-";
@@ -36,13 +55,23 @@ bool process_input(const std::string& name, const LinePass& pass, LineWriter& wr
         print_error("cannot read " + shown + ": " + std::strerror(errno));
         return false;
     }
-    const bool complete = for_each_line(stream, [&](const QString& line) { writer.write_line(pass(line)); });
-    const int read_errno = errno;
+    const ReadOutcome outcome = for_each_line(
+        stream, [&](const QString& line) { return writer.write_line(pass(line)); }, MAX_LINE_BYTES);
     if (!is_stdin)
         std::fclose(stream);
-    if (!complete)
-        print_error("cannot read " + shown + ": " + std::strerror(read_errno));
-    return complete;
+    switch (outcome.end) {
+    case ReadEnd::Complete:
+    case ReadEnd::Stopped:
+        return true;
+    case ReadEnd::Failed:
+        print_error("cannot read " + shown + ": " + std::strerror(outcome.error));
+        return false;
+    case ReadEnd::LineTooLong:
+        print_error("cannot read " + shown + ": line " + std::to_string(outcome.line) + " is longer than " +
+                    max_line_size_text() + ", more than the window keeps");
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -55,31 +84,28 @@ int main(int argc, char* argv[])
         print_error(error->message + " (see --help)");
         return EXIT_USAGE;
     }
-    if (std::holds_alternative<ShowHelp>(parsed)) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (std::holds_alternative<ShowVersion>(parsed)) {
-        std::fputs(version_text().c_str(), stdout);
-        return 0;
-    }
+    if (std::holds_alternative<ShowHelp>(parsed))
+        return print_text(usage_text());
+    if (std::holds_alternative<ShowVersion>(parsed))
+        return print_text(version_text());
     const CliOptions& options = std::get<CliOptions>(parsed);
     const LinePass pass = make_line_pass(options);
 
     const Flushing flushing = ::isatty(STDOUT_FILENO) ? Flushing::PerLine : Flushing::Buffered;
     LineWriter writer(stdout, flushing);
     int status = 0;
-    if (options.files.empty()) {
-        if (!process_input("-", pass, writer))
-            status = EXIT_UNREADABLE;
-    }
-    for (const std::string& file : options.files) {
-        if (!process_input(file, pass, writer))
-            status = EXIT_UNREADABLE;
+    std::vector<std::string> inputs = options.files;
+    if (inputs.empty())
+        inputs.emplace_back("-");
+    for (const std::string& input : inputs) {
+        if (!process_input(input, pass, writer))
+            status = EXIT_FAILED;
+        if (writer.error() != 0)
+            break;
     }
     if (!writer.flush()) {
-        print_error("cannot write to standard output");
-        status = EXIT_UNREADABLE;
+        print_write_error(writer.error());
+        status = EXIT_FAILED;
     }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "live/color_scan.h"
 
+#include "live/line_pass.h"
 #include "live/unicode_text.h"
 
 #include "arith/operator_glyphs.h"
@@ -78,6 +79,18 @@ qsizetype number_at(QStringView line, qsizetype pos)
     return end - pos;
 }
 
+// Length of the result directly behind an "=" at `pos`: the number form of
+// the digit scan; or, where the pass reads a result holding letters there (an
+// exponent, «inf», «nan»), all of that result, which the pass replaces as one.
+qsizetype result_at(QStringView line, qsizetype pos)
+{
+    const qsizetype number = number_at(line, pos);
+    const qsizetype result = result_number_length(line, pos);
+    const bool has_letter =
+        std::any_of(line.begin() + pos, line.begin() + pos + result, [](QChar c) { return c.isLetter(); });
+    return has_letter ? result : number;
+}
+
 void raise_rank(QVarLengthArray<std::uint8_t, 256>& ranks, qsizetype start, qsizetype length, Rank rank)
 {
     for (qsizetype i = start; i < start + length; ++i)
@@ -108,11 +121,11 @@ std::vector<TagRange> scan_color_tags(QStringView line)
             ++i;
         }
     }
-    // Each "=" may be followed by a result number, tried at the very next
+    // Each "=" may be followed by a result, tried at the very next
     // character only.
     for (qsizetype i = 0; i < size; ++i) {
         if (line[i] == u'=')
-            raise_rank(ranks, i + 1, number_at(line, i + 1), RESULT);
+            raise_rank(ranks, i + 1, result_at(line, i + 1), RESULT);
     }
 
     std::vector<TagRange> runs;

@@ -57,6 +57,27 @@ qsizetype run_end(const QString& line, qsizetype pos)
     return p;
 }
 
+// Length of the exponent at `pos` ("e" or "E", an optional sign, digits), 0
+// when none stands there. Behind a number its digits are no number of their
+// own: grouped, «1e9308» would read as «1e9,308», and «5e-06» would lose the
+// zero the result text was written with, so the pass would see it change.
+qsizetype exponent_length(const QString& line, qsizetype pos)
+{
+    if (pos >= line.size() || (line.at(pos) != u'e' && line.at(pos) != u'E'))
+        return 0;
+    qsizetype p = pos + 1;
+    if (p < line.size() && (line.at(p) == u'+' || line.at(p) == u'-'))
+        ++p;
+    const qsizetype digits = p;
+    while (p < line.size()) {
+        const auto cp = code_point_at(line, p);
+        if (!is_unicode_digit(cp.value))
+            break;
+        p += cp.length;
+    }
+    return p == digits ? 0 : p - pos;
+}
+
 bool starts_run(const QString& line, qsizetype pos)
 {
     return line.at(pos) == u',' || is_unicode_digit(code_point_at(line, pos).value);
@@ -155,7 +176,9 @@ GroupedLine group_digits(const QString& line, int cursor)
             grouped.append(run);
         else
             grouped.append(replace_match(run.toString()));
-        i = end;
+        const qsizetype exponent = exponent_length(line, end);
+        grouped.append(QStringView(line).mid(end, exponent));
+        i = end + exponent;
     }
     if (grouped == line)
         return {line, cursor, false};

@@ -18,8 +18,9 @@ struct GroupedLine {
     bool changed;  // false: `line` and `cursor` are the input unchanged
 };
 
-// Regroups every number run of `line`; the cursor keeps the count of
-// characters other than "," in front of it.
+// Regroups every number run of `line`, except the digits of an exponent
+// behind a run («1.5e1234», «5e-06»), which stay as they are; the cursor
+// keeps the count of characters other than "," in front of it.
 [[nodiscard]] GroupedLine group_digits(const QString& line, int cursor);
 
 // The column of `new_line` behind as many characters other than "," as

@@ -135,7 +135,18 @@ QString filter_committed_text(QStringView text, const InputOptions& options)
 std::optional<std::pair<qsizetype, qsizetype>> result_deletion(QStringView line, int column,
                                                                DeleteDirection direction)
 {
-    const qsizetype equals = direction == DeleteDirection::Forward ? column : qsizetype(column) - 1;
+    if (column < 0 || column > line.size())
+        return std::nullopt;
+    qsizetype equals = direction == DeleteDirection::Forward ? column : qsizetype(column) - 1;
+    if (direction == DeleteDirection::Backward && equals >= 0 && line.at(equals) != u'=') {
+        // Directly behind the line's last result: one character taken there
+        // would come back with the pass and leave the cursor inside the
+        // result, where what is typed next joins the figure.
+        equals = line.lastIndexOf(u'=', equals);
+        if (equals < 0 || line.indexOf(u'=', column) >= 0 ||
+            result_number_length(line, equals + 1) != column - equals - 1)
+            return std::nullopt;
+    }
     if (equals < 0 || equals >= line.size() || line.at(equals) != u'=')
         return std::nullopt;
     const qsizetype number = result_number_length(line, equals + 1);

@@ -47,8 +47,10 @@ enum class DeleteDirection { Forward, Backward };
 
 // What Delete (Forward) or Backspace (Backward) at `column` of `line` removes
 // as one piece: a result with its "=", when the key stands directly in front
-// of that "=" (Delete) or directly behind it (Backspace); the start and the
-// length of that piece. Nullopt where the key deletes one character as usual.
+// of that "=" (Delete) or directly behind it (Backspace), and for the line's
+// last result also when Backspace stands directly behind the result itself;
+// the start and the length of that piece. Nullopt where the key deletes one
+// character as usual.
 [[nodiscard]] std::optional<std::pair<qsizetype, qsizetype>> result_deletion(QStringView line, int column,
                                                                              DeleteDirection direction);
 

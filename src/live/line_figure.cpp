@@ -17,21 +17,6 @@ bool is_ascii_digit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Length of the exponent ("e" or "E", an optional sign, digits) at `pos`, or
-// 0 when none stands there.
-qsizetype exponent_length(QStringView line, qsizetype pos)
-{
-    if (pos >= line.size() || (line[pos] != u'e' && line[pos] != u'E'))
-        return 0;
-    qsizetype p = pos + 1;
-    if (p < line.size() && (line[p] == u'-' || line[p] == u'+'))
-        ++p;
-    const qsizetype digits = p;
-    while (p < line.size() && is_ascii_digit(line[p]))
-        ++p;
-    return p == digits ? 0 : p - pos;
-}
-
 // A number as a spreadsheet column holds it: "-", ASCII digits ungrouped or
 // grouped by "," in threes, a fraction. Stricter than a result number, so
 // that «1,5» or a list «12,3456» is not taken for a figure.
@@ -85,27 +70,13 @@ LineFigure line_figure(QStringView line, const ResultFormat& format, WorkAllowan
     const qsizetype number = result_number_length(line, start);
     if (number == 0 || !DecimalSum::is_decimal(line.mid(start, number)))
         return {};
-    qsizetype exponent = exponent_length(line, start + number);
-    if (exponent > 0 && !DecimalSum::is_decimal(line.mid(start, number + exponent)))
-        exponent = 0;
 
     // Only the last segment is judged: the view begins behind the "=" before
     // it, so earlier results are not evaluated again.
     const qsizetype segment = line.left(eq).lastIndexOf(u'=') + 1;
-    const QStringView last = line.mid(segment);
-    if (!find_stale_results(last, format, allowance).empty())
-        return {FigureKind::Stale, start, number + exponent};
-    if (exponent == 0)
-        return {FigureKind::Figure, start, number};
-
-    // The stale check reads a result number up to its "e", so it passes both
-    // «=1e-05» where 1e-05 is the result and «1+2=3e-05» where 3 is and the
-    // exponent goes on the expression, as «+» does in «1+2=3+». Results show
-    // an exponent only at unlimited places, and then the number alone tells.
-    if (format.decimal_places >= 0 ||
-        find_stale_results(last.left(start + number - segment), format, allowance).empty())
-        return {FigureKind::Figure, start, number};
-    return {FigureKind::Figure, start, number + exponent};
+    if (!find_stale_results(line.mid(segment), format, allowance).empty())
+        return {FigureKind::Stale, start, number};
+    return {FigureKind::Figure, start, number};
 }
 
 void FigureTotals::add(QStringView line, const LineFigure& figure)

@@ -29,8 +29,7 @@ struct LineFigure {
 };
 
 // A line with "=" gives the number directly behind its last "=" (a result
-// number as stale_results reads it, with the exponent that follows when the
-// result text holds it: in «1+2=3e5» the figure is 3), Stale when
+// number as result_number_length reads it, «1e-05» whole), Stale when
 // find_stale_results under `format` marks that result, None when no
 // decimal number (DecimalSum::is_decimal) stands there («=inf», «=»). A line
 // without "=" gives its text without the white space at its ends when that

@@ -24,21 +24,55 @@ std::optional<QString> evaluate(QStringView segment, const ResultFormat& format,
     return format_result(*value, format);
 }
 
-qsizetype number_body_length(QStringView text, qsizetype pos)
+// Whether an exponent mark may begin a result text.
+enum class LeadingExponent { No, Yes };
+
+// Length of one piece of a result text at `pos`, 0 when none starts there:
+// a digit, "," or "."; "inf" or "nan"; or an exponent mark ("e" or "E", a
+// sign if any) together with the digit behind it, which begins a result
+// only where `leading` allows.
+qsizetype result_piece_length(QStringView text, qsizetype pos, bool first, LeadingExponent leading)
 {
-    qsizetype p = pos;
+    const char16_t c = text.at(pos).unicode();
+    if (c == u',' || c == u'.')
+        return 1;
+    const auto cp = code_point_at(text, pos);
+    if (is_unicode_digit(cp.value))
+        return cp.length;
+    const QStringView rest = text.mid(pos);
+    if (rest.startsWith(u"inf") || rest.startsWith(u"nan"))
+        return 3;
+    if ((first && leading == LeadingExponent::No) || (c != u'e' && c != u'E'))
+        return 0;
+    qsizetype p = pos + 1;
+    if (p < text.size() && (text.at(p) == u'+' || text.at(p) == u'-'))
+        ++p;
+    if (p == text.size())
+        return 0;
+    const auto digit = code_point_at(text, p);
+    return is_unicode_digit(digit.value) ? p + digit.length - pos : 0;
+}
+
+qsizetype result_text_length(QStringView text, qsizetype pos, LeadingExponent leading)
+{
+    const qsizetype sign = pos < text.size() && text.at(pos) == u'-' ? 1 : 0;
+    qsizetype p = pos + sign;
     while (p < text.size()) {
-        const char16_t c = text.at(p).unicode();
-        if (c == u',' || c == u'.') {
-            ++p;
-            continue;
-        }
-        const auto cp = code_point_at(text, p);
-        if (!is_unicode_digit(cp.value))
+        const qsizetype piece = result_piece_length(text, p, p == pos + sign, leading);
+        if (piece == 0)
             break;
-        p += cp.length;
+        p += piece;
     }
-    return p - pos;
+    return p == pos + sign ? 0 : p - pos;
+}
+
+// What a result written behind the "=" at `eq` takes the place of: its
+// result number, or text that begins like an exponent («=e+5», the constant
+// e plus five), which the result would otherwise join («=3e+5») and which
+// the next pass would then take for part of it.
+qsizetype replaced_length(QStringView line, qsizetype eq)
+{
+    return result_text_length(line, eq + 1, LeadingExponent::Yes);
 }
 
 // True when the whole text is a result number and nothing else.
@@ -58,7 +92,7 @@ QString _cascade_update(const QString& line, qsizetype eq, QString result, const
     QString out = line.left(eq + 1);
     out += result;
     fresh.push_back(eq);
-    QStringView rest = QStringView(line).mid(eq + 1 + result_number_length(line, eq + 1));
+    QStringView rest = QStringView(line).mid(eq + 1 + replaced_length(line, eq));
     qsizetype result_start = eq + 1;
     for (;;) {
         const qsizetype next = rest.indexOf(u'=');
@@ -85,7 +119,7 @@ QString _cascade_update(const QString& line, qsizetype eq, QString result, const
         fresh.push_back(out.size() - 1);
         result_start = out.size();
         out += *next_result;
-        rest = rest.mid(next + 1 + result_number_length(rest, next + 1));
+        rest = rest.mid(next + 1 + replaced_length(rest, next));
         result = *next_result;
     }
 }
@@ -94,9 +128,8 @@ QString _cascade_update(const QString& line, qsizetype eq, QString result, const
 
 qsizetype result_number_length(QStringView text, qsizetype pos)
 {
-    const qsizetype sign = pos < text.size() && text.at(pos) == u'-' ? 1 : 0;
-    const qsizetype body = number_body_length(text, pos + sign);
-    return body == 0 ? 0 : sign + body;
+    // «=e+1» is the constant e plus one, typed behind a result's sign.
+    return result_text_length(text, pos, LeadingExponent::No);
 }
 
 bool holds_operator_between_numbers(QStringView line)

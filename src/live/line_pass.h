@@ -45,8 +45,13 @@ struct LinePassResult {
 // alone («-1,234.50», as a spreadsheet gives it) holds none.
 [[nodiscard]] bool holds_operator_between_numbers(QStringView line);
 
-// Length of the result number ("-?[\d,.]+") at the start of `text` from
-// `pos`, or 0 when the text there does not begin with one.
+// Length of the result number at `pos` of `text`, or 0 when the text there
+// does not begin with one: an optional "-", then as many as follow of
+// digits, "," and ".", the words «inf» and «nan», and, not first, exponent
+// marks with their first digit ("e5", "e-0"). So every result text a pass
+// writes reads back whole («5e-06», «-inf», «nan», «1,234.50»), and so does
+// anything glued to it that reads as more of a result («5e-06e-06»,
+// «infinf» from older passes), which a rewrite replaces with it.
 [[nodiscard]] qsizetype result_number_length(QStringView text, qsizetype pos);
 
 }  // namespace quillix

@@ -29,11 +29,7 @@ std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat
             stale.push_back({eq + 1, number});
             continue;
         }
-        // A result text in exponent form is a result number only up to its
-        // "e", so the whole text must stand there and its number part match.
-        const QString expected = format_result(*value, format);
-        const QStringView behind = line.mid(eq + 1);
-        if (!behind.startsWith(expected) || result_number_length(expected, 0) != number)
+        if (line.mid(eq + 1, number) != format_result(*value, format))
             stale.push_back({eq + 1, number});
     }
     return stale;

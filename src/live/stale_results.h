@@ -18,7 +18,7 @@ struct StaleResult {
     qsizetype length;  // length of the result number
 };
 
-// The result numbers of `line` (the "-?[\d,.]+" directly behind an "=")
+// The result numbers of `line` (as result_number_length reads them)
 // whose segment in front of the "=" gives no result, or gives a result text
 // under `format` that is not what stands there. The "=" whose results are
 // known to follow (`fresh`, ascending columns, as a pass gives them) are not

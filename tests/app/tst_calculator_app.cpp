@@ -110,6 +110,7 @@ private slots:
     void history_is_bounded();
     void deleting_next_to_a_result_data();
     void deleting_next_to_a_result();
+    void backspace_behind_the_last_result_takes_it_whole();
     void menu_key_opens_the_calculator_menu_data();
     void menu_key_opens_the_calculator_menu();
     void recovery_file_follows_typing_until_a_clean_close();
@@ -480,9 +481,11 @@ void TstCalculatorApp::colours_follow_the_tags_data()
     QTest::newRow("equals sign") << "5-8=-3" << 3 << "red";
     QTest::newRow("minus sign of a result") << "5-8=-3" << 4 << "green";
     QTest::newRow("result digit") << "5-8=-3" << 5 << "green";
-    QTest::newRow("exponent letter is ordinary") << "1÷100000=1e-05" << 10 << "";
-    QTest::newRow("only the mantissa is result") << "1÷100000=1e-05" << 9 << "green";
-    QTest::newRow("exponent digits are digits") << "1÷100000=1e-05" << 12 << "blue";
+    QTest::newRow("exponent letter of a result") << "1÷100000=1e-05" << 10 << "green";
+    QTest::newRow("mantissa of a result") << "1÷100000=1e-05" << 9 << "green";
+    QTest::newRow("exponent digits of a result") << "1÷100000=1e-05" << 12 << "green";
+    QTest::newRow("exponent letter elsewhere is ordinary") << "1e-05+1" << 1 << "";
+    QTest::newRow("an infinite result") << "1e308×10=inf" << 10 << "green";
     QTest::newRow("full-width digit") << QString::fromUtf16(u"\uFF11\uFF12+1") << 1 << "blue";
 }
 
@@ -1346,6 +1349,33 @@ void TstCalculatorApp::deleting_next_to_a_result()
                                                        QStringLiteral("=\\1.000000000000000"));
     QCOMPARE(text(), rendered);
     QCOMPARE(cursor_column(), expected_cursor);
+}
+
+// A result that ends in zeros is written back whole by every pass, so a
+// Backspace that took one zero would only leave the cursor inside it, where
+// what is typed next joins the figure.
+void TstCalculatorApp::backspace_behind_the_last_result_takes_it_whole()
+{
+    options().use_thousands_separator = false;
+    options().decimal_places = 2;
+    QTest::keyClicks(area(), QStringLiteral("7×6"));
+    QCOMPARE(text(), QStringLiteral("7×6=42.00"));
+    QTest::keyClick(area(), Qt::Key_End);
+    QTest::keyPress(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("7×6"));
+    QTest::keyRelease(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("7×6=42.00"));
+    QCOMPARE(cursor_column(), 3);
+    QTest::keyClicks(area(), QStringLiteral("+1"));
+    QCOMPARE(text(), QStringLiteral("7×6+1=43.00"));
+
+    // Where the pass cannot bring the result back, undo does.
+    set_text(QStringLiteral("100÷0=100.00"), 12);
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("100÷0"));
+    QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("100÷0=100.00"));
+    QCOMPARE(cursor_column(), 12);
 }
 
 void TstCalculatorApp::menu_key_opens_the_calculator_menu_data()

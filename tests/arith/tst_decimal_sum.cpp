@@ -214,7 +214,7 @@ void TstDecimalSum::renders_data()
 
     QTest::newRow("empty sum unlimited") << "0" << UNLIMITED << R << SEP_ON << one << "0";
     QTest::newRow("empty sum at 2 places") << "0" << 2 << R << SEP_ON << one << "0.00";
-    QTest::newRow("negative to zero rounding to nearest") << "-0.001" << 2 << R << SEP_OFF << one << "-0.00";
+    QTest::newRow("negative to zero rounding to nearest") << "-0.001" << 2 << R << SEP_OFF << one << "0.00";
     QTest::newRow("negative to zero floor") << "-0.001" << 2 << F << SEP_OFF << one << "-0.01";
     QTest::newRow("negative to zero ceil") << "-0.001" << 2 << C << SEP_OFF << one << "0.00";
     QTest::newRow("negative to zero at 0 places") << "-0.4" << 0 << R << SEP_OFF << one << "0";
@@ -252,7 +252,7 @@ void TstDecimalSum::renders_data()
     QTest::newRow("third floor") << "1" << 2 << F << SEP_OFF << qint64(3) << "0.33";
     QTest::newRow("negative third floor") << "-1" << 2 << F << SEP_OFF << qint64(3) << "-0.34";
     QTest::newRow("negative third ceil") << "-1" << 2 << C << SEP_OFF << qint64(3) << "-0.33";
-    QTest::newRow("average to negative zero") << "-0.01" << 2 << R << SEP_OFF << qint64(3) << "-0.00";
+    QTest::newRow("average to zero") << "-0.01" << 2 << R << SEP_OFF << qint64(3) << "0.00";
     QTest::newRow("average on a half") << "1" << 2 << R << SEP_OFF << qint64(8) << "0.13";
     QTest::newRow("average of five grouped") << "12,345.67" << 2 << R << SEP_ON << qint64(5) << "2,469.13";
     QTest::newRow("average in exponent form") << "0.0001" << UNLIMITED << R << SEP_OFF << qint64(4) << "2.5e-05";

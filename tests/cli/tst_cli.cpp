@@ -1,3 +1,5 @@
+#include "live/text_limits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +12,8 @@
 #include <sys/resource.h>
 
 namespace {
+
+constexpr qint64 LIMIT_BYTES = quillix::MAX_STORED_FILE_BYTES;
 
 struct CliRun {
     int exit_code = -1;
@@ -61,7 +65,11 @@ private slots:
     void help_prints_usage();
     void version_prints_the_version();
     void byte_order_mark_is_dropped_at_the_start_of_each_file();
-    void failed_read_of_a_huge_line_is_reported();
+    void endless_line_is_refused_without_growing();
+    void line_longer_than_the_window_keeps_is_refused_data();
+    void line_longer_than_the_window_keeps_is_refused();
+    void write_error_gives_a_non_zero_exit_data();
+    void write_error_gives_a_non_zero_exit();
 };
 
 void TestCli::eval_prints_one_line_per_input_line_data()
@@ -216,6 +224,14 @@ void TestCli::sheet_mode_data()
         << QStringList{"--places", "2", "--mode", "ceil"} << QByteArray("1/3=0\n") << QByteArray("1/3=0.34\n");
     QTest::newRow("line without a result is kept")
         << QStringList{} << QByteArray("note: rent\n\n") << QByteArray("note: rent\n\n");
+    // What one run writes, the next leaves as it is.
+    QTest::newRow("an infinite result reads back as itself")
+        << QStringList{} << QByteArray("1e308+1e308=inf\n-1e308-1e308=-inf\n")
+        << QByteArray("1e308+1e308=inf\n-1e308-1e308=-inf\n");
+    QTest::newRow("a nan result reads back as itself")
+        << QStringList{} << QByteArray("1e308×10-1e308×10=nan\n") << QByteArray("1e308×10-1e308×10=nan\n");
+    QTest::newRow("an exponent result reads back as itself")
+        << QStringList{} << QByteArray("1÷200,000=5e-06\n") << QByteArray("1÷200,000=5e-06\n");
 }
 
 void TestCli::sheet_mode()
@@ -263,10 +279,10 @@ void TestCli::byte_order_mark_is_dropped_at_the_start_of_each_file()
     QCOMPARE(run.out, QByteArray("42\n42\n"));
 }
 
-// A line that outgrows the memory the process may take: getline fails with
-// ENOMEM, which leaves the stream's error flag clear, and the run must not
-// pass for a success with the rest of the input dropped.
-void TestCli::failed_read_of_a_huge_line_is_reported()
+// /dev/zero is one line that never ends. It is refused once it is longer
+// than a window can keep, before it takes more memory than that: here the
+// process may take little more than four times the limit.
+void TestCli::endless_line_is_refused_without_growing()
 {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves more address space than the limit allows");
@@ -277,10 +293,9 @@ void TestCli::failed_read_of_a_huge_line_is_reported()
 #endif
     QProcess process;
     process.setProgram(QStringLiteral(QUILLIX_CLI_PATH));
-    // /dev/zero is one line that never ends.
     process.setArguments({QStringLiteral("--eval"), QStringLiteral("/dev/zero")});
     process.setChildProcessModifier([] {
-        const rlimit limit{256L * 1024 * 1024, 256L * 1024 * 1024};
+        const rlimit limit{LIMIT_BYTES * 4, LIMIT_BYTES * 4};
         ::setrlimit(RLIMIT_AS, &limit);
     });
     process.start();
@@ -289,7 +304,95 @@ void TestCli::failed_read_of_a_huge_line_is_reported()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     const QByteArray err = process.readAllStandardError();
-    QVERIFY2(err.contains("/dev/zero") && err.contains(::strerror(ENOMEM)), err.constData());
+    QVERIFY2(is_one_line(err), err.constData());
+    QVERIFY2(err.contains("'/dev/zero'") && err.contains("line 1 ") && err.contains(" 64 MB"), err.constData());
+}
+
+void TestCli::line_longer_than_the_window_keeps_is_refused_data()
+{
+    QTest::addColumn<QByteArray>("before");  // the lines in front of the long one
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("message");  // empty: none
+
+    QTest::newRow("a line as long as the limit is read")
+        << QByteArray() << LIMIT_BYTES << 0 << QByteArray("\n2\n") << QByteArray();
+    QTest::newRow("a line one byte longer is refused")
+        << QByteArray() << LIMIT_BYTES + 1 << 1 << QByteArray() << QByteArray("line 1 ");
+    QTest::newRow("the lines in front of it are written")
+        << QByteArray("6×7\n\n") << LIMIT_BYTES + 1 << 1 << QByteArray("42\n\n") << QByteArray("line 3 ");
+}
+
+// The long line is NUL bytes, which evaluate to no result, so the run costs
+// reading and not arithmetic; "1+1" behind it tells whether reading went on.
+void TestCli::line_longer_than_the_window_keeps_is_refused()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(qint64, length);
+    QFETCH(int, exit_code);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(before), before.size());
+    QVERIFY(file.resize(before.size() + length));  // sparse: no 64 MB written to disk
+    QVERIFY(file.seek(before.size() + length));
+    QCOMPARE(file.write("\n1+1\n"), qint64(5));
+    file.close();
+
+    const CliRun run = run_cli({QStringLiteral("--eval"), path});
+    QCOMPARE(run.exit_code, exit_code);
+    QCOMPARE(run.out, output);
+    if (message.isEmpty()) {
+        QCOMPARE(run.err, QByteArray());
+    } else {
+        QVERIFY2(is_one_line(run.err), run.err.constData());
+        QVERIFY2(run.err.contains(message) && run.err.contains(" 64 MB") && run.err.contains(path.toUtf8()),
+                 run.err.constData());
+    }
+}
+
+void TestCli::write_error_gives_a_non_zero_exit_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QByteArray();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QByteArray();
+    QTest::newRow("one result") << QStringList{QStringLiteral("--eval")} << QByteArray("1+1\n");
+    QTest::newRow("sheet mode") << QStringList{} << QByteArray("1+1\n");
+    // More than one write's worth: the first write already fails.
+    QTest::newRow("a long batch") << QStringList{QStringLiteral("--eval")} << QByteArray("1+1\n").repeated(600'000);
+}
+
+// A full disk behind standard output: the run is no success, and says so
+// once.
+void TestCli::write_error_gives_a_non_zero_exit()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+
+    QProcess process;
+    process.setProgram(QStringLiteral(QUILLIX_CLI_PATH));
+    process.setArguments(args);
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start();
+    QVERIFY(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(is_one_line(err), err.constData());
+    QVERIFY2(err.contains("cannot write to standard output: ") && err.contains(::strerror(ENOSPC)), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

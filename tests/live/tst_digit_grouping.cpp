@@ -37,7 +37,8 @@ void TstDigitGrouping::group_data()
     QTest::newRow("comma behind a name joins") << "max(pi,2)" << 9 << "max(pi2)" << 8;
     QTest::newRow("comma before a point goes") << ",.5" << 3 << ".5" << 2;
     QTest::newRow("minus sign is not part of a run") << "-1234" << 5 << "-1,234" << 6;
-    QTest::newRow("exponent loses a leading zero") << "5e-07" << 5 << "5e-7" << 4;
+    QTest::newRow("the mantissa of an exponent form is grouped, its exponent is not")
+        << "12345e1234+1.5e-0007" << 20 << "12,345e1234+1.5e-0007" << 21;
     QTest::newRow("full-width integer digits become ASCII")
         << QString::fromUtf16(u"\uFF11\uFF12\uFF13,\uFF14") << 5 << "1,234" << 5;
     QTest::newRow("full-width fraction is kept")
@@ -87,8 +88,10 @@ void TstDigitGrouping::run_rewrite()
 
 void TstDigitGrouping::unchanged_line_keeps_cursor()
 {
-    for (const QString& line : {QStringLiteral("1.2.3"), QStringLiteral(".5"), QStringLiteral("pi,e"),
-                                QStringLiteral("max(1.5, 2)"), QStringLiteral("5.")}) {
+    for (const QString& line :
+         {QStringLiteral("1.2.3"), QStringLiteral(".5"), QStringLiteral("pi,e"), QStringLiteral("max(1.5, 2)"),
+          QStringLiteral("5."), QStringLiteral("1e9308"), QStringLiteral("1.5e1234"), QStringLiteral("5e-07"),
+          QStringLiteral("2E+1000"), QStringLiteral("1e308+1e308=inf")}) {
         const GroupedLine grouped = group_digits(line, 1);
         QVERIFY2(!grouped.changed, qPrintable(line));
         QCOMPARE(grouped.line, line);

@@ -177,6 +177,12 @@ void TstInputRules::result_deletion_data()
     QTest::newRow("Backspace inside a result") << "5+5=10" << 5 << false << -1 << 0;
     QTest::newRow("Backspace at the start of the line") << "=5" << 0 << false << -1 << 0;
     QTest::newRow("Delete at the end of the line") << "5+5=10" << 6 << true << -1 << 0;
+    QTest::newRow("Backspace behind the last result") << "7×6=42.00" << 9 << false << 3 << 6;
+    QTest::newRow("Backspace behind the last result, an operator behind it") << "1+2=3+" << 5 << false << 3 << 2;
+    QTest::newRow("Backspace behind the last result of a chain") << "1+2=3+4=7" << 9 << false << 7 << 2;
+    QTest::newRow("Backspace behind an infinite result") << "1e308×10=inf" << 12 << false << 8 << 4;
+    QTest::newRow("Backspace behind an earlier result") << "1+2=3.00+4=7.00" << 8 << false << -1 << 0;
+    QTest::newRow("Backspace behind a number that follows no sign") << "1+2=3+45" << 8 << false << -1 << 0;
 }
 
 void TstInputRules::result_deletion()

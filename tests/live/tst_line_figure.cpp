@@ -68,12 +68,13 @@ void TstLineFigure::figure_data()
     QTest::newRow("grouped result") << "1000+234.5=1,234.5" << UNLIMITED << FIGURE << "1,234.5";
     QTest::newRow("result at the current places") << "1÷3=0.33" << 2 << FIGURE << "0.33";
     QTest::newRow("result at other places") << "1÷3=0.33" << UNLIMITED << STALE << "0.33";
-    QTest::newRow("negative zero result") << "0-0.001=-0.00" << 2 << FIGURE << "-0.00";
+    QTest::newRow("result rounded to zero") << "0-0.001=0.00" << 2 << FIGURE << "0.00";
+    QTest::newRow("result rounded to a signed zero") << "0-0.001=-0.00" << 2 << STALE << "-0.00";
     QTest::newRow("result followed by an operator") << "1+2=3+" << UNLIMITED << FIGURE << "3";
     QTest::newRow("exponent result") << "1÷100000=1e-05" << UNLIMITED << FIGURE << "1e-05";
     QTest::newRow("stale exponent result") << "1÷100000=1e-07" << UNLIMITED << STALE << "1e-07";
-    QTest::newRow("exponent behind a result is no part of it") << "1+2=3e-05" << UNLIMITED << FIGURE << "3";
-    QTest::newRow("exponent behind a result at places") << "1+2=3.00e5" << 2 << FIGURE << "3.00";
+    QTest::newRow("exponent glued to a result is part of it") << "1+2=3e-05" << UNLIMITED << STALE << "3e-05";
+    QTest::newRow("exponent glued to a result at places") << "1+2=3.00e5" << 2 << STALE << "3.00e5";
     QTest::newRow("infinite result") << "1e308×10=inf" << UNLIMITED << NONE << "";
     QTest::newRow("equals sign last") << "1+2=" << UNLIMITED << NONE << "";
     QTest::newRow("space behind the equals sign") << "1+2= 3" << UNLIMITED << NONE << "";

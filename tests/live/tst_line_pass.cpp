@@ -27,6 +27,8 @@ private slots:
     void pass();
     void auto_copy_off_leaves_clipboard_alone();
     void options_reach_every_result_of_the_chain();
+    void second_pass_changes_nothing_data();
+    void second_pass_changes_nothing();
     void cursor_never_splits_a_surrogate_pair();
     void fresh_results_are_the_results_written_data();
     void fresh_results_are_the_results_written();
@@ -74,11 +76,13 @@ void TstLinePass::pass_data()
     QTest::newRow("segment in front of a typed equals gets a result")
         << "12=+34=34" << 1 << false << "12=12+34=46" << 1 << "12";
     QTest::newRow("rewritten result keeps the cursor column") << "1+2=39+4=7" << 6 << false << "1+2=3+4=7" << 6 << "3";
-    QTest::newRow("exponent result is only rewritten up to its e")
-        << "0.0015÷200=5e-06" << 6 << false << "0.0015÷200=7.5e-06e-06" << 6 << "7.5e-06";
+    QTest::newRow("exponent result is rewritten whole")
+        << "0.0015÷200=5e-06" << 6 << false << "0.0015÷200=7.5e-06" << 6 << "7.5e-06";
     QTest::newRow("line after a return") << "+34=46" << 0 << false << "+34=34" << 0 << "34";
     QTest::newRow("infinite result is carried like any other")
-        << "1e308×10=inf+1" << 9 << false << "1e308×10=inf+1=inf" << 9 << "inf";
+        << "1e308×10=inf+1" << 14 << false << "1e308×10=inf+1=inf" << 14 << "inf";
+    QTest::newRow("text glued to a result by an older pass goes with it")
+        << "1e308+1e308=infinf" << 0 << false << "1e308+1e308=inf" << 0 << "inf";
     // grouping runs first
     QTest::newRow("fourth digit groups the number and its result")
         << "1234=123" << 4 << true << "1,234=1,234" << 5 << "1,234";
@@ -126,6 +130,58 @@ void TstLinePass::options_reach_every_result_of_the_chain()
 {
     const LinePassResult result = run_line_pass(QStringLiteral("10÷4=0+1000=0"), 4, options(true, 0, RoundMode::Round));
     QCOMPARE(result.line, QStringLiteral("10÷4=3+1,000=1,003"));
+}
+
+void TstLinePass::second_pass_changes_nothing_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("written");
+
+    const int round = int(RoundMode::Round);
+    QTest::newRow("an overflow") << "1e308+1e308" << 0 << -1 << round << "1e308+1e308=inf";
+    QTest::newRow("an overflow below zero") << "-1e308-1e308" << 0 << 2 << round << "-1e308-1e308=-inf";
+    QTest::newRow("an overflow at no places") << "1.5×10××308×2" << 13 << 0 << round << "1.5×10××308×2=inf";
+    QTest::newRow("infinity less infinity")
+        << "1.0×10××308×10-1.0×10××308×10" << 0 << -1 << round << "1.0×10××308×10-1.0×10××308×10=nan";
+    QTest::newRow("a chain through inf and nan")
+        << "1e308×10=0-1e308×10=0+1=0" << 0 << -1 << round << "1e308×10=inf-1e308×10=nan+1=nan";
+    QTest::newRow("a pasted nan line, cursor at its end") << "inf-inf=nan" << 11 << -1 << round << "inf-inf=nan";
+    QTest::newRow("inf with the cursor behind it") << "1e308×10=inf" << 12 << 2 << round << "1e308×10=inf";
+    QTest::newRow("an exponent result") << "0.001÷200" << 9 << -1 << round << "0.001÷200=5e-06";
+    QTest::newRow("an exponent result with the cursor behind it")
+        << "0.001÷200=5e-06" << 15 << -1 << round << "0.001÷200=5e-06";
+    QTest::newRow("an exponent typed into the expression") << "1e9308+1e308" << 2 << -1 << round << "1e9308+1e308=inf";
+    QTest::newRow("a result written where an exponent begins") << "1+2=e+1" << 0 << -1 << round << "1+2=3";
+    QTest::newRow("e typed behind a result's sign is no result")
+        << "1+2=e+1" << 7 << -1 << round << "1+2=e+1=3.7182818285";
+    QTest::newRow("a small negative value at two places") << "0-0.001" << 7 << 2 << round << "0-0.001=0.00";
+    QTest::newRow("a small negative value at two places, floor")
+        << "0-0.001" << 7 << 2 << int(RoundMode::Floor) << "0-0.001=-0.01";
+    QTest::newRow("a small negative value at two places, ceil")
+        << "0-0.001" << 7 << 2 << int(RoundMode::Ceil) << "0-0.001=0.00";
+}
+
+// A line a pass wrote reads back as itself, with separators on and off:
+// every result it wrote is taken for the result, never for more expression.
+void TstLinePass::second_pass_changes_nothing()
+{
+    QFETCH(QString, line);
+    QFETCH(int, cursor);
+    QFETCH(int, places);
+    QFETCH(int, mode);
+    QFETCH(QString, written);
+
+    for (const bool separators : {false, true}) {
+        const LinePassOptions opts = options(separators, places, RoundMode(mode));
+        const LinePassResult first = run_line_pass(line, cursor, opts);
+        QCOMPARE(first.line, written);
+        const LinePassResult second = run_line_pass(first.line, first.cursor, opts);
+        QCOMPARE(second.line, first.line);
+        QCOMPARE(second.cursor, first.cursor);
+    }
 }
 
 void TstLinePass::cursor_never_splits_a_surrogate_pair()

@@ -38,7 +38,10 @@ void TstStaleResults::stale_data()
     QTest::newRow("separators when they are off") << "1000+234=1,234" << -1 << false << QList<int>{9};
     QTest::newRow("exponent result is whole") << "1÷100000=1e-05" << -1 << false << none;
     QTest::newRow("empty segment between two signs") << "5×3==15" << -1 << false << QList<int>{5};
-    QTest::newRow("result without a number is not judged") << "1e308×10=inf" << -1 << false << none;
+    QTest::newRow("fresh infinite result") << "1e308×10=inf" << -1 << false << none;
+    QTest::newRow("stale infinite result") << "1+1=inf" << -1 << false << QList<int>{4};
+    QTest::newRow("fresh nan in a chain") << "1e308×10=inf-inf=nan" << 2 << false << none;
+    QTest::newRow("exponent glued to a result") << "1+2=3e-05" << -1 << false << QList<int>{4};
     QTest::newRow("no equals sign") << "1+2" << -1 << false << none;
     QTest::newRow("longer number than the result") << "1+2=39+1" << -1 << false << QList<int>{4};
     QTest::newRow("a percentage's result") << "1000+13％=1130" << -1 << false << none;
