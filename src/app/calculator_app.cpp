@@ -1,6 +1,7 @@
 #include "app/calculator_app.h"
 
 #include "app/context_menu.h"
+#include "app/drop_landing.h"
 #include "app/pass_writer.h"
 #include "app/paste_calculation.h"
 #include "app/recovery_file.h"
@@ -88,7 +89,13 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     is_updating = false;
 }
 
-CalculatorApp::~CalculatorApp() = default;
+// The text area may outlive the window's parts (its owner goes last).
+CalculatorApp::~CalculatorApp()
+{
+    if (text_area) {
+        text_area->set_drop_handler({});
+    }
+}
 
 void CalculatorApp::_create_widgets()
 {
@@ -120,6 +127,12 @@ void CalculatorApp::_create_widgets()
         text_area, *writer_, visible_range, [this] { return LinePassOptions{_result_format(), false}; }, this);
     connect(text_area, &TextArea::text_inserted, paste_, &PasteCalculation::add);
     mirror_ = new TextMirror(text_area->document(), this);
+    drops_ = std::make_unique<DropLanding>(
+        *text_area, *writer_,
+        DropLanding::Steps{[this] { return LinePassOptions{_result_format(), false}; },
+                           [this] { _process_line(PassClipboard::CopyResult); },
+                           [this](int first, int last) { paste_->add(first, last); }});
+    text_area->set_drop_handler([this](const TextDrop& drop) { return drops_->land(drop); });
     totals_ = new SheetTotals(this);
     totals_->set_format(_result_format());
     totals_->follow(LinesChange{0, {}, mirror_->all_lines()});

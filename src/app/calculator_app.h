@@ -27,6 +27,7 @@ namespace quillix {
 
 class ColorTagger;
 class ContextMenu;
+class DropLanding;
 class PassWriter;
 class PasteCalculation;
 class RecoveryKeeper;
@@ -166,6 +167,7 @@ private:
     SheetTotals* totals_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;
     PasteCalculation* paste_ = nullptr;
+    std::unique_ptr<DropLanding> drops_;
     bool totals_refresh_scheduled_ = false;
     // Lines or the selection changed since the bar was last set.
     bool totals_stale_ = true;
