@@ -2,6 +2,7 @@
 
 #include "app/context_menu.h"
 #include "app/drop_landing.h"
+#include "app/incoming_text_limit.h"
 #include "app/pass_writer.h"
 #include "app/paste_calculation.h"
 #include "app/recovery_file.h"
@@ -9,6 +10,7 @@
 #include "app/sheet_recalculation.h"
 #include "app/sheet_totals.h"
 #include "app/stored_file.h"
+#include "app/stored_text_capacity.h"
 #include "app/text_mirror.h"
 
 #include "arith/capital_amount.h"
@@ -93,6 +95,7 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
 CalculatorApp::~CalculatorApp()
 {
     if (text_area) {
+        text_area->set_incoming_text_check({});
         text_area->set_drop_handler({});
     }
 }
@@ -127,6 +130,13 @@ void CalculatorApp::_create_widgets()
         text_area, *writer_, visible_range, [this] { return LinePassOptions{_result_format(), false}; }, this);
     connect(text_area, &TextArea::text_inserted, paste_, &PasteCalculation::add);
     mirror_ = new TextMirror(text_area->document(), this);
+    incoming_limit_ = std::make_unique<IncomingTextLimit>(
+        *mirror_, [this] { return stored_text_capacity(options_); },
+        [this](const QString& title, const QString& text) {
+            _show_message(MessageBoxRequest::Kind::Warning, title, text);
+        });
+    text_area->set_incoming_text_check(
+        [this](const QString& text, const QString& replaced) { return incoming_limit_->allows(text, replaced); });
     drops_ = std::make_unique<DropLanding>(
         *text_area, *writer_,
         DropLanding::Steps{[this] { return LinePassOptions{_result_format(), false}; },

@@ -28,6 +28,7 @@ namespace quillix {
 class ColorTagger;
 class ContextMenu;
 class DropLanding;
+class IncomingTextLimit;
 class PassWriter;
 class PasteCalculation;
 class RecoveryKeeper;
@@ -167,6 +168,7 @@ private:
     SheetTotals* totals_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;
     PasteCalculation* paste_ = nullptr;
+    std::unique_ptr<IncomingTextLimit> incoming_limit_;
     std::unique_ptr<DropLanding> drops_;
     bool totals_refresh_scheduled_ = false;
     // Lines or the selection changed since the bar was last set.

@@ -3,6 +3,8 @@
 #include <QMimeData>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 namespace quillix {
 
 namespace {
@@ -27,25 +29,42 @@ std::optional<QString> incoming_text(const QMimeData* source)
     return text;
 }
 
+// Most text needs no change: it is read through once and handed on as it
+// came, not copied, as a paste may hold tens of megabytes.
 QString safe_plain_text(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.remove(QChar(u'\0'));
-    const qsizetype size = text.size();
-    QChar* c = text.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (c[i] == u'\r' || c[i] == QChar::LineSeparator || c[i] == QChar::ParagraphSeparator) {
-            c[i] = u'\n';
-        } else if (c[i].isHighSurrogate()) {
-            if (i + 1 < size && c[i + 1].isLowSurrogate())
-                ++i;
-            else
-                c[i] = QChar::ReplacementCharacter;
-        } else if (c[i].isLowSurrogate()) {
-            c[i] = QChar::ReplacementCharacter;
+    // Ordered so that the usual characters are passed by the first test.
+    const auto needs_a_look = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x2028)
+            return false;
+        return u == u'\r' || u == u'\0' || u == 0x2028 || u == 0x2029 || QChar::isSurrogate(u);
+    };
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    const QChar* c = std::find_if(begin, end, needs_a_look);
+    if (c == end)
+        return text;
+    QString safe;
+    safe.reserve(text.size());
+    safe.append(begin, c - begin);
+    for (; c != end; ++c) {
+        if (*c == u'\r') {
+            safe.append(u'\n');
+            if (c + 1 != end && c[1] == u'\n')
+                ++c;
+        } else if (*c == QChar::LineSeparator || *c == QChar::ParagraphSeparator) {
+            safe.append(u'\n');
+        } else if (c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()) {
+            safe.append(c, 2);
+            ++c;
+        } else if (c->isSurrogate()) {
+            safe.append(QChar::ReplacementCharacter);
+        } else if (*c != u'\0') {
+            safe.append(*c);
         }
     }
-    return text;
+    return safe;
 }
 
 }  // namespace quillix

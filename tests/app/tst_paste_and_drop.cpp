@@ -112,6 +112,8 @@ private slots:
     void every_way_in_takes_any_clipboard();
     void drop_lands_before_a_move_takes_its_source_data();
     void drop_lands_before_a_move_takes_its_source();
+    void paste_too_large_to_save_is_refused_at_once_data();
+    void paste_too_large_to_save_is_refused_at_once();
 
 private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
@@ -329,6 +331,33 @@ void TstPasteAndDrop::drop_lands_before_a_move_takes_its_source()
         return;
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), before);
+}
+
+void TstPasteAndDrop::paste_too_large_to_save_is_refused_at_once_data()
+{
+    QTest::addColumn<int>("way");
+    for (const WayIn way : {WayIn::ControlV, WayIn::ShiftInsert, WayIn::MenuPaste, WayIn::MiddleClick, WayIn::Drop})
+        QTest::addRow("%s", way_name(way)) << int(way);
+}
+
+// 50 MB of figures, more than the settings file can hold: refused before a
+// single line goes in, with the limit named; the text stays as it was.
+void TstPasteAndDrop::paste_too_large_to_save_is_refused_at_once()
+{
+    QFETCH(int, way);
+    if (WayIn(way) == WayIn::MiddleClick && !QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("this platform has no selection to paste with the middle button");
+    const QString line = QStringLiteral("1,234.5×3=3,703.5\n");
+    const QString huge = line.repeated(50 * 1024 * 1024 / line.size());
+    set_text(QStringLiteral("8×2=16"), 6);
+    auto* data = new QMimeData;
+    data->setText(huge);
+    bring_in(WayIn(way), data);
+    QCOMPARE(text(), QStringLiteral("8×2=16"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().title, QStringLiteral("内容太大"));
+    QCOMPARE(messages.first().text,
+             QStringLiteral("要粘贴或拖入的内容太大，没有插入。\n文本最多可以有 47.9 MB，插入后将超出这个上限。"));
 }
 
 QTEST_MAIN(TstPasteAndDrop)
