@@ -58,7 +58,8 @@ constexpr int FEW_LINES_TO_JUDGE_AT_ONCE = 16;
 // Beside the settings file, named after it.
 const QString RECOVERY_SUFFIX = QStringLiteral(".recovery");
 // The restored text waits for the event loop, as the text area is built
-// only after the settings are read.
+// only after the settings are read; whatever changes the text before then
+// puts it back first (see _begin_step).
 constexpr int RESTORE_DELAY_MS = 100;
 
 // A colour text the toolkit rejects (only a hand-edited file can hold one)
@@ -311,8 +312,9 @@ void CalculatorApp::load_settings()
 }
 
 // The last text goes in at the start, coloured but neither processed nor
-// saved; the cursor ends behind it. A close before the timer does it first,
-// so the text read at start is saved again, not lost.
+// saved; the cursor ends behind it. A close, or anything that changes the
+// text, before the timer does it first, so the text read at start is saved
+// again, not lost.
 void CalculatorApp::_restore_pending_text()
 {
     if (!pending_text_ || !text_area)
@@ -396,8 +398,15 @@ CursorPlace CalculatorApp::_cursor_place() const
     return CursorPlace{cursor.anchor(), cursor.position()};
 }
 
+// Every change of the text begins a step, so the text read at start goes
+// back in here if the timer has not put it back yet: keys typed in the first
+// moments then go behind it, as if typed after it, rather than in front of
+// the place it comes back to. Holding the keys back would do the same; this
+// needs no queue of events, and the history and the recovery file can only
+// ever start from the text that came back, never replace it unseen.
 void CalculatorApp::_begin_step(EditHistory::StepKind kind)
 {
+    _restore_pending_text();
     history_.begin_step(_cursor_place(), kind);
 }
 

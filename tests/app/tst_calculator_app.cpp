@@ -81,6 +81,7 @@ private slots:
 
     void settings_are_loaded_before_the_widgets();
     void last_text_is_restored_coloured_not_calculated();
+    void keys_before_the_text_is_back_go_behind_it();
     void unreadable_settings_warn_and_keep_defaults_data();
     void unreadable_settings_warn_and_keep_defaults();
     void closing_saves_options_and_text();
@@ -799,6 +800,32 @@ void TstCalculatorApp::last_text_is_restored_coloured_not_calculated()
     QCOMPARE(area()->textCursor().position(), text().size());
     QCOMPARE(colour_at(0).name(), QColor(Qt::blue).name());
     QCOMPARE(colour_at(4).name(), QColor(QStringLiteral("green")).name());
+}
+
+// The last text comes back 100 ms after start. Keys typed before that go
+// behind it, as if typed after it: undo stops at the text that came back, and
+// the recovery file never holds a text without it.
+void TstCalculatorApp::keys_before_the_text_is_back_go_behind_it()
+{
+    write_settings(settings_file_bytes(AppOptions{}, QStringLiteral("100+200=300")));
+    cleanup();
+    AppServices services;
+    services.show_message = [this](QWidget*, const MessageBoxRequest& request) { messages.append(request); };
+    root = std::make_unique<QWidget>();
+    app = std::make_unique<CalculatorApp>(root.get(), services);
+    // At once, before the event loop has run the timer.
+    QTest::keyClicks(area(), QStringLiteral("+5"));
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    QTest::qWait(300);  // past the restoring timer
+    QCOMPARE(text(), QStringLiteral("100+200=300+5=305"));
+    QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("100+200=300+5=305")));
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("100+200=300"));
+    QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("100+200=300")));
+    QVERIFY(messages.isEmpty());
 }
 
 void TstCalculatorApp::unreadable_settings_warn_and_keep_defaults_data()
