@@ -1,5 +1,6 @@
 #include "app/calculator_app.h"
 
+#include "app/close_guard.h"
 #include "app/context_menu.h"
 #include "app/drop_landing.h"
 #include "app/incoming_text_limit.h"
@@ -20,6 +21,7 @@
 #include "ui/color_tags.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
+#include "ui/notice_bar.h"
 #include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
@@ -87,6 +89,10 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     load_settings();
     _apply_topmost();
     _create_widgets();
+    close_guard_ = std::make_unique<CloseGuard>(
+        root, *recovery_, services_,
+        CloseGuard::Steps{[this] { _restore_pending_text(); }, [this] { return _write_settings(); },
+                          [this] { return _document_text(); }});
     // The close hook: the window's close request saves first.
     root->installEventFilter(this);
     is_updating = false;
@@ -106,6 +112,14 @@ void CalculatorApp::_create_widgets()
     text_frame = new QFrame(root);
     auto* root_layout = new QVBoxLayout(root);
     root_layout->setContentsMargins(0, 0, 0, 0);
+    // The text's protection failing is told once, in the window, and the
+    // notice goes when the recovery file can be written again.
+    notice_bar_ = new NoticeBar(root);
+    root_layout->addWidget(notice_bar_);
+    connect(recovery_, &RecoveryKeeper::write_failure_changed, this, [this] {
+        const std::optional<QString>& failure = recovery_->write_failure();
+        notice_bar_->set_notice(failure ? unprotected_notice(*failure) : QString());
+    });
     root_layout->addWidget(text_frame);
     auto* frame_layout = new QVBoxLayout(text_frame);
     frame_layout->setContentsMargins(FRAME_MARGIN, FRAME_MARGIN, FRAME_MARGIN, FRAME_MARGIN);
@@ -183,8 +197,9 @@ void CalculatorApp::_create_widgets()
         mirror_->follow(position, added);
         recovery_->text_changed();
     });
-    // The end of a desktop session saves as a close does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { _save_for_the_end(); });
+    // The end of a desktop session saves as a close does, but asks nothing:
+    // a box would hold up the session's end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { close_guard_->save_without_asking(); });
 }
 
 void CalculatorApp::_apply_tag_colors()
@@ -339,28 +354,14 @@ QString CalculatorApp::_document_text() const
 
 void CalculatorApp::save_settings()
 {
-    _write_settings();
+    if (const std::optional<QString> failure = _write_settings())
+        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*failure));
 }
 
-bool CalculatorApp::_write_settings()
+std::optional<QString> CalculatorApp::_write_settings()
 {
     const QString text = text_area ? _document_text() : QString();
-    if (const auto error = write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc())) {
-        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
-        return false;
-    }
-    return true;
-}
-
-// The recovery file holds the text before anything can fail: a failed save
-// shows a box, and a crash or a signal meanwhile must lose nothing. Once the
-// settings file holds the text, the recovery file may go.
-void CalculatorApp::_save_for_the_end()
-{
-    _restore_pending_text();
-    recovery_->flush();
-    if (_write_settings())
-        recovery_->discard();
+    return write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc());
 }
 
 void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text)
@@ -369,12 +370,9 @@ void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& t
         services_.show_message(root, MessageBoxRequest{kind, title, text});
 }
 
-// The recovery file then holds the text, written now if a change still
-// waits for it.
-void CalculatorApp::keep_text_for_next_start()
+void CalculatorApp::end_without_asking()
 {
-    _restore_pending_text();
-    recovery_->flush();
+    close_guard_->end_without_asking();
 }
 
 void CalculatorApp::clear_all()
@@ -620,10 +618,14 @@ void CalculatorApp::_apply_topmost()
     root->setWindowFlag(Qt::WindowStaysOnTopHint, options_.topmost);
 }
 
+// A close the guard does not let through is ignored: the window stays, with
+// its text.
 bool CalculatorApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == root && event->type() == QEvent::Close)
-        on_closing();
+    if (watched == root && event->type() == QEvent::Close && !on_closing()) {
+        event->ignore();
+        return true;
+    }
     return false;
 }
 
@@ -898,9 +900,9 @@ void CalculatorApp::_refresh_totals()
                                  : pending_totals_text(scope.selected));
 }
 
-void CalculatorApp::on_closing()
+bool CalculatorApp::on_closing()
 {
-    _save_for_the_end();
+    return close_guard_->close_requested();
 }
 
 }  // namespace quillix

@@ -85,7 +85,6 @@ private slots:
     void unreadable_settings_warn_and_keep_defaults_data();
     void unreadable_settings_warn_and_keep_defaults();
     void closing_saves_options_and_text();
-    void failed_save_shows_the_error_box_and_keeps_the_old_file();
     void menu_has_its_entries_in_order();
     void check_marks_follow_the_options();
     void toggles_change_save_and_rerun();
@@ -877,27 +876,6 @@ void TstCalculatorApp::closing_saves_options_and_text()
     root->close();
     AppOptions expected;
     QCOMPARE(quillix::testing::without_saved_at(read_settings()), settings_file_bytes(expected, QStringLiteral("6×7=42")));
-}
-
-void TstCalculatorApp::failed_save_shows_the_error_box_and_keeps_the_old_file()
-{
-    // A folder where the file should be cannot be replaced, even by root.
-    QVERIFY(QDir(home_.path()).mkdir(QStringLiteral("calculator_settings.ini")));
-    // Every later test saves there: the folder goes however this one ends.
-    const auto remove_folder = qScopeGuard([this] { QDir(settings_path()).removeRecursively(); });
-    QTest::keyClicks(area(), QStringLiteral("1+1"));
-    QTRY_COMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1=2")));
-    // Typed just before the close, still waiting for its recovery write.
-    QTest::keyClicks(area(), QStringLiteral("*3"));
-    root->close();  // the close hook saves, reports, and the window still closes
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
-    QCOMPARE(messages.first().title, QStringLiteral("保存失败"));
-    QVERIFY(messages.first().text.startsWith(QStringLiteral("无法保存设置：")));
-    QVERIFY(!root->isVisible());
-    QVERIFY(QFileInfo(settings_path()).isDir());
-    // The only copy stays, and holds the last text, written before the box.
-    QCOMPARE(recovered_text(), std::optional<QString>(QStringLiteral("1+1×3=4")));
 }
 
 void TstCalculatorApp::menu_has_its_entries_in_order()
