@@ -733,8 +733,9 @@ void BM_ScrollAwayAndBack(benchmark::State& state)
 constexpr std::int64_t LARGEST_ALLOWED = std::numeric_limits<int>::max();
 
 // The sample lines up to `megabytes` MB of text, or for LARGEST_ALLOWED the
-// sample lines and a last line of ones that bring it to exactly the most
-// text the files keep, in bytes of UTF-8.
+// sample lines and a last line of letters (which the pass after the paste
+// leaves as they are) that bring it to exactly the most text the files keep,
+// in bytes of UTF-8.
 QString sheet_of_megabytes(std::int64_t megabytes)
 {
     const QString line = document_text(4);
@@ -746,7 +747,7 @@ QString sheet_of_megabytes(std::int64_t megabytes)
         return sheet;
     const qint64 rest = bytes - quillix::utf8_size(sheet);
     if (rest > 1)
-        sheet += u'\n' + QString(rest - 1, u'1');
+        sheet += u'\n' + QString(rest - 1, u'x');
     return sheet;
 }
 
@@ -770,8 +771,12 @@ void time_large_paste(benchmark::State& state, QPlainTextEdit* editor)
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         const bool painted = watcher.wait_for_paint();
         state.PauseTiming();
-        if (!painted || editor->document()->characterCount() != sheet.size() + 1) {
+        if (editor->document()->characterCount() != sheet.size() + 1) {
             state.SkipWithError("the paste did not arrive whole");
+            break;
+        }
+        if (!painted) {
+            state.SkipWithError("no repaint followed the paste");
             break;
         }
         if (grown_mb < 0)
