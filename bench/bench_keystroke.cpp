@@ -6,6 +6,7 @@
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
 #include "app/recovery_file.h"
+#include "app/stored_text_capacity.h"
 #include "app/text_mirror.h"
 #include "calculator_app_access.h"
 #include "ui/color_tags.h"
@@ -36,6 +37,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -725,20 +728,36 @@ void BM_ScrollAwayAndBack(benchmark::State& state)
         state.SkipWithError("lines back on screen gave up their shaped glyphs");
 }
 
-// The sample lines up to `megabytes` MB of text.
-QString sheet_of_megabytes(int megabytes)
+// An argument of LARGEST_ALLOWED stands for the largest paste the calculator
+// lets in: exactly as much text as its files can keep.
+constexpr std::int64_t LARGEST_ALLOWED = std::numeric_limits<int>::max();
+
+// The sample lines up to `megabytes` MB of text, or for LARGEST_ALLOWED the
+// sample lines and a last line of letters (which the pass after the paste
+// leaves as they are) that bring it to exactly the most text the files keep,
+// in bytes of UTF-8.
+QString sheet_of_megabytes(std::int64_t megabytes)
 {
     const QString line = document_text(4);
-    const qsizetype lines = megabytes * 1024 * 1024 / (line.size() + 1) * 4;
-    return document_text(static_cast<int>(lines));
+    const qint64 bytes = megabytes == LARGEST_ALLOWED ? quillix::stored_text_capacity(quillix::AppOptions())
+                                                       : megabytes * 1024 * 1024;
+    const qint64 block_bytes = quillix::utf8_size(line) + 1;
+    QString sheet = document_text(static_cast<int>(bytes / block_bytes * 4));
+    if (megabytes != LARGEST_ALLOWED)
+        return sheet;
+    const qint64 rest = bytes - quillix::utf8_size(sheet);
+    if (rest > 1)
+        sheet += u'\n' + QString(rest - 1, u'x');
+    return sheet;
 }
 
 // One iteration is one paste with Ctrl+V of `megabytes` MB of sample lines
 // into the emptied `editor`, from the press to the repaint the paste causes.
-// Counter rss_mb: what the process grew by over the first paste.
+// Counter rss_mb: what the process grew by over the first paste; text_mb:
+// the size of the paste in UTF-8.
 void time_large_paste(benchmark::State& state, QPlainTextEdit* editor)
 {
-    const QString sheet = sheet_of_megabytes(static_cast<int>(state.range(0)));
+    const QString sheet = sheet_of_megabytes(state.range(0));
     editor->setFocus();
     PaintWatcher watcher(editor->viewport());
     double grown_mb = -1;
@@ -752,8 +771,12 @@ void time_large_paste(benchmark::State& state, QPlainTextEdit* editor)
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         const bool painted = watcher.wait_for_paint();
         state.PauseTiming();
-        if (!painted || editor->document()->characterCount() != sheet.size() + 1) {
+        if (editor->document()->characterCount() != sheet.size() + 1) {
             state.SkipWithError("the paste did not arrive whole");
+            break;
+        }
+        if (!painted) {
+            state.SkipWithError("no repaint followed the paste");
             break;
         }
         if (grown_mb < 0)
@@ -761,20 +784,32 @@ void time_large_paste(benchmark::State& state, QPlainTextEdit* editor)
         state.ResumeTiming();
     }
     state.counters["rss_mb"] = grown_mb;
+    state.counters["text_mb"] = static_cast<double>(quillix::utf8_size(sheet)) / (1024 * 1024);
     editor->clear();
+}
+
+// Boxes are counted, not shown: a box would wait for a user.
+quillix::AppServices counting_services(int& boxes)
+{
+    quillix::AppServices services;
+    services.show_message = [&boxes](QWidget*, const quillix::MessageBoxRequest&) { ++boxes; };
+    return services;
 }
 
 void BM_PasteLarge_Quillix(benchmark::State& state)
 {
     forget_earlier_windows();
+    int boxes = 0;
     QWidget root;
-    CalculatorApp app(&root);
+    CalculatorApp app(&root, counting_services(boxes));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
         return;
     }
     time_large_paste(state, quillix::CalculatorAppTestAccess::text_area(app));
+    if (boxes > 0)
+        state.SkipWithError("the paste was refused");
 }
 
 // The same paste into an editor configured like the calculator's text area.
@@ -788,6 +823,29 @@ void BM_PasteLarge_Bare(benchmark::State& state)
         return;
     }
     time_large_paste(state, editor);
+}
+
+// One iteration is a paste with Ctrl+V of 50 MB of sample lines, more than
+// the files keep, from the press until it has been refused.
+void BM_PasteRefused_Quillix(benchmark::State& state)
+{
+    forget_earlier_windows();
+    int boxes = 0;
+    QWidget root;
+    CalculatorApp app(&root, counting_services(boxes));
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
+    text_area->setFocus();
+    QGuiApplication::clipboard()->setText(sheet_of_megabytes(state.range(0)));
+    settle();
+    for (auto _ : state)
+        QTest::keyClick(text_area, Qt::Key_V, Qt::ControlModifier);
+    if (boxes != static_cast<int>(state.iterations()) || !text_area->document()->isEmpty())
+        state.SkipWithError("the paste was not refused");
 }
 
 // One iteration is one write of the recovery file holding `lines` lines of
@@ -892,8 +950,17 @@ BENCHMARK(BM_PasteBare_OneLongLine)
 
 BENCHMARK(BM_KeysIntoHistory)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<1>);
 BENCHMARK(BM_ScrollAwayAndBack)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<20>);
-BENCHMARK(BM_PasteLarge_Quillix)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
-BENCHMARK(BM_PasteLarge_Bare)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<3>);
+BENCHMARK(BM_PasteLarge_Quillix)
+    ->Apply(sizes<10, LARGEST_ALLOWED>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(iterations<3>);
+BENCHMARK(BM_PasteLarge_Bare)
+    ->Apply(sizes<10, LARGEST_ALLOWED>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(iterations<3>);
+BENCHMARK(BM_PasteRefused_Quillix)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(iterations<5>);
 
 BENCHMARK(BM_Startup_Quillix)
     ->Apply(sizes<0, 100'000>)

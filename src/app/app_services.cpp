@@ -38,6 +38,43 @@ AppServices AppServices::platform()
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     };
+    services.ask_failed_close = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
+        const QAbstractButton* retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+        const QAbstractButton* save_as = box.addButton(QStringLiteral("另存为..."), QMessageBox::ActionRole);
+        const QAbstractButton* quit = box.addButton(QStringLiteral("不保存退出"), QMessageBox::DestructiveRole);
+        QPushButton* keep_open = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        // Escape, and the box's own close button, keep the window.
+        box.setEscapeButton(keep_open);
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        if (clicked == retry)
+            return FailedCloseChoice::Retry;
+        if (clicked == save_as)
+            return FailedCloseChoice::SaveAs;
+        if (clicked == quit)
+            return FailedCloseChoice::QuitWithoutSaving;
+        return FailedCloseChoice::KeepOpen;
+    };
+    services.confirm_quit_without_saving = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        const QAbstractButton* quit = box.addButton(QStringLiteral("不保存退出"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == quit;
+    };
+    services.choose_text_file = [](QWidget* parent, const QString& title, const QString& suggested) {
+        QFileDialog dialog(parent, title, suggested, QStringLiteral("文本文件 (*.txt)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The suffix is added before the dialog asks about replacing a file
+        // of that name, so the file it asks about is the one written.
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
     return services;
 }
 

@@ -35,18 +35,14 @@ bool serve_show_request(const ShownWindow& front)
     return true;
 }
 
-// A signal ends the run as the close button does. A modal box holds an event
-// loop of its own, and while the save-failed box waits the window is still
-// closing and ignores a close: the run then ends without its settings, the
-// text kept in the recovery file for the next start.
-void end_on_signal(QWidget& window, CalculatorApp& calculator)
+// A signal ends the run at once: whoever sent it waits for no answer, and a
+// box left waiting for a user who is gone would keep the run from ending.
+// The text is saved where it can be, the settings file or the recovery file,
+// without a box.
+void end_on_signal(CalculatorApp& calculator)
 {
-    if (!QApplication::activeModalWidget()) {
-        window.close();
-        return;
-    }
-    calculator.keep_text_for_next_start();
-    // Leaves the box's event loop and the window's alike.
+    calculator.end_without_asking();
+    // Leaves every event loop, a box's as well as the window's.
     QCoreApplication::exit(0);
 }
 
@@ -74,7 +70,7 @@ int run_quillix(QApplication& application, const std::function<void(CalculatorAp
     QGuiApplication::setDesktopFileName(APP_ID);
     QWidget window;
     CalculatorApp calculator(&window);
-    TerminationSignals termination([&window, &calculator] { end_on_signal(window, calculator); });
+    TerminationSignals termination([&calculator] { end_on_signal(calculator); });
     window.show();
     front.window = &window;
     front.shown = true;

@@ -1,7 +1,10 @@
 #include "app/calculator_app.h"
 
 #include "app/atomic_file.h"
+#include "app/close_guard.h"
 #include "app/context_menu.h"
+#include "app/drop_landing.h"
+#include "app/incoming_text_limit.h"
 #include "app/pass_writer.h"
 #include "app/paste_calculation.h"
 #include "app/recovery_file.h"
@@ -9,6 +12,7 @@
 #include "app/sheet_recalculation.h"
 #include "app/sheet_totals.h"
 #include "app/stored_file.h"
+#include "app/stored_text_capacity.h"
 #include "app/text_mirror.h"
 
 #include "arith/capital_amount.h"
@@ -18,6 +22,7 @@
 #include "ui/color_tags.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
+#include "ui/notice_bar.h"
 #include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
@@ -57,7 +62,8 @@ constexpr int FEW_LINES_TO_JUDGE_AT_ONCE = 16;
 // Beside the settings file, named after it.
 const QString RECOVERY_SUFFIX = QStringLiteral(".recovery");
 // The restored text waits for the event loop, as the text area is built
-// only after the settings are read.
+// only after the settings are read; whatever changes the text before then
+// puts it back first (see _begin_step).
 constexpr int RESTORE_DELAY_MS = 100;
 
 // A colour text the toolkit rejects (only a hand-edited file can hold one)
@@ -85,18 +91,37 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     load_settings();
     _apply_topmost();
     _create_widgets();
+    close_guard_ = std::make_unique<CloseGuard>(
+        root, *recovery_, services_,
+        CloseGuard::Steps{[this] { _restore_pending_text(); }, [this] { return _write_settings(); },
+                          [this] { return _document_text(); }});
     // The close hook: the window's close request saves first.
     root->installEventFilter(this);
     is_updating = false;
 }
 
-CalculatorApp::~CalculatorApp() = default;
+// The text area may outlive the window's parts (its owner goes last).
+CalculatorApp::~CalculatorApp()
+{
+    if (text_area) {
+        text_area->set_incoming_text_check({});
+        text_area->set_drop_handler({});
+    }
+}
 
 void CalculatorApp::_create_widgets()
 {
     text_frame = new QFrame(root);
     auto* root_layout = new QVBoxLayout(root);
     root_layout->setContentsMargins(0, 0, 0, 0);
+    // The text's protection failing is told once, in the window, and the
+    // notice goes when the recovery file can be written again.
+    notice_bar_ = new NoticeBar(root);
+    root_layout->addWidget(notice_bar_);
+    connect(recovery_, &RecoveryKeeper::write_failure_changed, this, [this] {
+        const std::optional<QString>& failure = recovery_->write_failure();
+        notice_bar_->set_notice(failure ? unprotected_notice(*failure) : QString());
+    });
     root_layout->addWidget(text_frame);
     auto* frame_layout = new QVBoxLayout(text_frame);
     frame_layout->setContentsMargins(FRAME_MARGIN, FRAME_MARGIN, FRAME_MARGIN, FRAME_MARGIN);
@@ -122,6 +147,19 @@ void CalculatorApp::_create_widgets()
         text_area, *writer_, visible_range, [this] { return LinePassOptions{_result_format(), false}; }, this);
     connect(text_area, &TextArea::text_inserted, paste_, &PasteCalculation::add);
     mirror_ = new TextMirror(text_area->document(), this);
+    incoming_limit_ = std::make_unique<IncomingTextLimit>(
+        *mirror_, [this] { return stored_text_capacity(options_); },
+        [this](const QString& title, const QString& text) {
+            _show_message(MessageBoxRequest::Kind::Warning, title, text);
+        });
+    text_area->set_incoming_text_check(
+        [this](const QString& text, const QString& replaced) { return incoming_limit_->allows(text, replaced); });
+    drops_ = std::make_unique<DropLanding>(
+        *text_area, *writer_,
+        DropLanding::Steps{[this] { return LinePassOptions{_result_format(), false}; },
+                           [this] { _process_line(PassClipboard::CopyResult); },
+                           [this](int first, int last) { paste_->add(first, last); }});
+    text_area->set_drop_handler([this](const TextDrop& drop) { return drops_->land(drop); });
     totals_ = new SheetTotals(this);
     totals_->set_format(_result_format());
     totals_->follow(LinesChange{0, {}, mirror_->all_lines()});
@@ -161,8 +199,9 @@ void CalculatorApp::_create_widgets()
         mirror_->follow(position, added);
         recovery_->text_changed();
     });
-    // The end of a desktop session saves as a close does.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { _save_for_the_end(); });
+    // The end of a desktop session saves as a close does, but asks nothing:
+    // a box would hold up the session's end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { close_guard_->save_without_asking(); });
 }
 
 void CalculatorApp::_apply_tag_colors()
@@ -283,8 +322,9 @@ void CalculatorApp::load_settings()
 }
 
 // The last text goes in at the start, coloured but neither processed nor
-// saved; the cursor ends behind it. A close before the timer does it first,
-// so the text read at start is saved again, not lost.
+// saved; the cursor ends behind it. A close, or anything that changes the
+// text, before the timer does it first, so the text read at start is saved
+// again, not lost.
 void CalculatorApp::_restore_pending_text()
 {
     if (!pending_text_ || !text_area)
@@ -309,28 +349,14 @@ QString CalculatorApp::_document_text() const
 
 void CalculatorApp::save_settings()
 {
-    _write_settings();
+    if (const std::optional<QString> failure = _write_settings())
+        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*failure));
 }
 
-bool CalculatorApp::_write_settings()
+std::optional<QString> CalculatorApp::_write_settings()
 {
     const QString text = text_area ? _document_text() : QString();
-    if (const auto error = write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc())) {
-        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*error));
-        return false;
-    }
-    return true;
-}
-
-// The recovery file holds the text before anything can fail: a failed save
-// shows a box, and a crash or a signal meanwhile must lose nothing. Once the
-// settings file holds the text, the recovery file may go.
-void CalculatorApp::_save_for_the_end()
-{
-    _restore_pending_text();
-    recovery_->flush();
-    if (_write_settings())
-        recovery_->discard();
+    return write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc());
 }
 
 void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text)
@@ -339,12 +365,9 @@ void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& t
         services_.show_message(root, MessageBoxRequest{kind, title, text});
 }
 
-// The recovery file then holds the text, written now if a change still
-// waits for it.
-void CalculatorApp::keep_text_for_next_start()
+void CalculatorApp::end_without_asking()
 {
-    _restore_pending_text();
-    recovery_->flush();
+    close_guard_->end_without_asking();
 }
 
 void CalculatorApp::clear_all()
@@ -368,8 +391,15 @@ CursorPlace CalculatorApp::_cursor_place() const
     return CursorPlace{cursor.anchor(), cursor.position()};
 }
 
+// Every change of the text begins a step, so the text read at start goes
+// back in here if the timer has not put it back yet: keys typed in the first
+// moments then go behind it, as if typed after it, rather than in front of
+// the place it comes back to. Holding the keys back would do the same; this
+// needs no queue of events, and the history and the recovery file can only
+// ever start from the text that came back, never replace it unseen.
 void CalculatorApp::_begin_step(EditHistory::StepKind kind)
 {
+    _restore_pending_text();
     history_.begin_step(_cursor_place(), kind);
 }
 
@@ -583,10 +613,14 @@ void CalculatorApp::_apply_topmost()
     root->setWindowFlag(Qt::WindowStaysOnTopHint, options_.topmost);
 }
 
+// A close the guard does not let through is ignored: the window stays, with
+// its text.
 bool CalculatorApp::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == root && event->type() == QEvent::Close)
-        on_closing();
+    if (watched == root && event->type() == QEvent::Close && !on_closing()) {
+        event->ignore();
+        return true;
+    }
     return false;
 }
 
@@ -863,9 +897,9 @@ void CalculatorApp::_refresh_totals()
                                  : pending_totals_text(scope.selected));
 }
 
-void CalculatorApp::on_closing()
+bool CalculatorApp::on_closing()
 {
-    _save_for_the_end();
+    return close_guard_->close_requested();
 }
 
 }  // namespace quillix

@@ -25,8 +25,12 @@ class QWidget;
 
 namespace quillix {
 
+class CloseGuard;
 class ColorTagger;
 class ContextMenu;
+class DropLanding;
+class IncomingTextLimit;
+class NoticeBar;
 class PassWriter;
 class PasteCalculation;
 class RecoveryKeeper;
@@ -72,9 +76,10 @@ public:
 
     void load_settings();
     void save_settings();
-    // For a run that must end before its settings are saved: the recovery
-    // file then holds the text, and the next start brings it back.
-    void keep_text_for_next_start();
+    // For a run that must end at once, with nobody to ask (a signal): the
+    // text is saved where it can be, the settings file or the recovery file,
+    // and a question still open lets the window go.
+    void end_without_asking();
 
     // Menu commands.
     void clear_all();
@@ -112,14 +117,15 @@ private:
     // settings file would.
     friend struct CalculatorAppTestAccess;
 
-    void on_closing();
+    // The close hook: true when the window may close.
+    bool on_closing();
     void _on_menu_command(MenuCommand command);
     void _process_line(PassClipboard clipboard);
     [[nodiscard]] ResultFormat _result_format() const;
     void _apply_options_to_sheet();
     [[nodiscard]] QString _document_text() const;
-    bool _write_settings();
-    void _save_for_the_end();
+    // Nullopt when the settings file was written, else why not.
+    std::optional<QString> _write_settings();
     void _clear_text();
     [[nodiscard]] CursorPlace _cursor_place() const;
     void _begin_step(EditHistory::StepKind kind = EditHistory::StepKind::User);
@@ -165,7 +171,11 @@ private:
     TextMirror* mirror_ = nullptr;
     SheetTotals* totals_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;
+    NoticeBar* notice_bar_ = nullptr;
     PasteCalculation* paste_ = nullptr;
+    std::unique_ptr<IncomingTextLimit> incoming_limit_;
+    std::unique_ptr<DropLanding> drops_;
+    std::unique_ptr<CloseGuard> close_guard_;
     bool totals_refresh_scheduled_ = false;
     // Lines or the selection changed since the bar was last set.
     bool totals_stale_ = true;

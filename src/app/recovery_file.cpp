@@ -19,13 +19,13 @@ constexpr char HEADER_1[] = "Quillix recovery file 1\n";
 constexpr char HEADER_2[] = "Quillix recovery file 2\n";
 constexpr char WRITTEN[] = "written ";
 
+}  // namespace
+
 QString unprotected_notice(const QString& reason)
 {
     return QStringLiteral("无法写入恢复文件（%1）。\n本次输入的内容只在关闭窗口时保存，程序异常退出时可能丢失。")
         .arg(reason);
 }
-
-}  // namespace
 
 QByteArray recovery_file_bytes(const QString& text, const QDateTime& written)
 {
@@ -171,27 +171,39 @@ void RecoveryKeeper::start_write()
     ++writes_in_flight_;
     QPointer<RecoveryKeeper> self(this);
     writer_.start([self, generation, path = path_, text, write = write_, written = QDateTime::currentDateTimeUtc()] {
-        const bool ok = !write(path, text.text(), written);
+        const std::optional<QString> failure = write(path, text.text(), written);
         // The keeper lives on the main thread; it learns the outcome there.
         QMetaObject::invokeMethod(
             self,
-            [self, generation, ok] {
+            [self, generation, failure] {
                 if (self)
-                    self->on_written(generation, ok);
+                    self->on_written(generation, failure);
             },
             Qt::QueuedConnection);
     });
 }
 
-void RecoveryKeeper::on_written(quint64 generation, bool ok)
+void RecoveryKeeper::on_written(quint64 generation, const std::optional<QString>& failure)
 {
     --writes_in_flight_;
-    if (ok || generation != generation_)
+    // Writes end in the order they began: the last outcome is the state.
+    note_outcome(failure);
+    if (!failure || generation != generation_)
         return;
-    // Failures stay silent; the text is tried again a little later.
+    // The text is tried again a little later.
     last_asked_.reset();
     if (!pause_.isActive())
         pause_.start(RETRY_MS);
+}
+
+// The owner hears of a change of state only, so a failure that repeats at
+// every retry is told once.
+void RecoveryKeeper::note_outcome(const std::optional<QString>& failure)
+{
+    if (failure.has_value() == write_failure_.has_value())
+        return;
+    write_failure_ = failure;
+    emit write_failure_changed();
 }
 
 bool RecoveryKeeper::write_now()
@@ -202,13 +214,14 @@ bool RecoveryKeeper::write_now()
     deadline_.stop();
     writer_.waitForDone();
     const TextSnapshot text = snapshot_();
-    const bool ok = !write_(path_, text.text(), QDateTime::currentDateTimeUtc());
+    const std::optional<QString> failure = write_(path_, text.text(), QDateTime::currentDateTimeUtc());
     ++generation_;
-    if (ok)
+    if (!failure)
         last_asked_ = text;
     else
         last_asked_.reset();
-    return ok;
+    note_outcome(failure);
+    return !failure;
 }
 
 bool RecoveryKeeper::flush()

@@ -43,6 +43,10 @@ struct RecoveredText {
 [[nodiscard]] std::optional<QString> write_recovery_file(const QString& path, const QString& text,
                                                          const QDateTime& written = {});
 
+// What the user is told while the text is not kept in the recovery file
+// because `reason`.
+[[nodiscard]] QString unprotected_notice(const QString& reason);
+
 // How the keeper writes a file; replaceable so that tests can hold a write.
 using RecoveryWriter =
     std::function<std::optional<QString>(const QString& path, const QString& text, const QDateTime& written)>;
@@ -91,10 +95,19 @@ public:
     // True while a write is waiting for the pause or under way.
     [[nodiscard]] bool has_pending_write() const;
 
+    // Why the last write failed, while writes fail; nullopt once one
+    // succeeds (and before the first).
+    [[nodiscard]] const std::optional<QString>& write_failure() const { return write_failure_; }
+
+signals:
+    // Writes have begun to fail, or succeed again.
+    void write_failure_changed();
+
 private:
     void take_file();
     void start_write();
-    void on_written(quint64 generation, bool ok);
+    void on_written(quint64 generation, const std::optional<QString>& failure);
+    void note_outcome(const std::optional<QString>& failure);
 
     QString path_;
     std::function<TextSnapshot()> snapshot_;
@@ -113,6 +126,7 @@ private:
     std::optional<TextSnapshot> last_asked_;
     quint64 generation_ = 0;
     int writes_in_flight_ = 0;
+    std::optional<QString> write_failure_;
 };
 
 }  // namespace quillix

@@ -1,7 +1,9 @@
 #include "ui/text_area.h"
 
+#include "ui/incoming_text.h"
 #include "ui/row_ends.h"
 
+#include <QDropEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
@@ -325,27 +327,84 @@ QPointF TextArea::onto_text(const QPointF& point) const
     return QPointF(point.x(), row.center().y());
 }
 
-QString TextArea::with_plain_line_breaks(QString text)
+bool TextArea::may_come_in(const QString& text, const QTextCursor& replaced) const
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar& c : text) {
-        if (c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u'\n';
-    }
-    return text;
+    if (!incoming_text_check_)
+        return true;
+    // The selection's lines are joined by the paragraph separator; the text
+    // area's text joins them by "\n".
+    QString replaced_text = replaced.selectedText();
+    replaced_text.replace(QChar::ParagraphSeparator, u'\n');
+    return incoming_text_check_(text, replaced_text);
 }
 
+// Whether a drag may drop here: only formats are looked at, as reading the
+// data of another program's drag at every move of the mouse would be slow.
+bool TextArea::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && (source->hasText() || source->hasHtml());
+}
+
+// Every paste comes here: Ctrl+V, Shift+Insert, the menu and a middle click.
+// Qt 6.4's own insertion reads the first format of the data without asking
+// whether there is one, so a clipboard that nobody owns any more (or that
+// nothing was ever copied to) crashed it; only plain text of our own making
+// goes in, and never through it.
 void TextArea::insertFromMimeData(const QMimeData* source)
 {
-    if (!source || !source->hasText()) {
-        QPlainTextEdit::insertFromMimeData(source);
+    const std::optional<QString> text = incoming_text(source);
+    QTextCursor cursor = textCursor();
+    if (!text || !may_come_in(*text, cursor))
         return;
+    const int first = cursor.selectionStart();
+    cursor.insertText(*text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    emit text_inserted(first, cursor.position());
+}
+
+bool TextArea::drop_text(const QMimeData* source, const QPointF& point, DropSource from)
+{
+    if (isReadOnly())
+        return false;
+    const std::optional<QString> text = incoming_text(source);
+    if (!text)
+        return false;
+    TextDrop drop{*text, cursorForPosition(point.toPoint()).position(), QTextCursor()};
+    if (from == DropSource::OwnSelection && textCursor().hasSelection()) {
+        drop.moved = textCursor();
+        if (drop.position >= drop.moved.selectionStart() && drop.position <= drop.moved.selectionEnd())
+            return false;
     }
-    QMimeData plain;
-    plain.setText(with_plain_line_breaks(source->text()));
-    const int first = textCursor().selectionStart();
-    QPlainTextEdit::insertFromMimeData(&plain);
-    emit text_inserted(first, textCursor().position());
+    if (!may_come_in(drop.text, drop.moved))
+        return false;
+    if (drop_handler_)
+        return drop_handler_(drop);
+    QTextCursor at(document());
+    at.setPosition(drop.position);
+    at.insertText(drop.text);
+    if (!drop.moved.isNull())
+        drop.moved.removeSelectedText();
+    setTextCursor(at);
+    return true;
+}
+
+// Qt's own drop takes a moved selection out before the text goes in, and
+// only then learns whether it fits there: the calculator's drop takes it out
+// only once the text has landed. An external program keeps its text unless
+// the drop landed.
+void TextArea::dropEvent(QDropEvent* event)
+{
+    // Ends the drag's own caret and scrolling, as Qt's drop would.
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    const bool own = event->source() == viewport() && event->dropAction() == Qt::MoveAction;
+    if (drop_text(event->mimeData(), event->position(), own ? DropSource::OwnSelection : DropSource::Elsewhere)) {
+        event->acceptProposedAction();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
 }
 
 std::pair<int, int> TextArea::visible_range() const

@@ -7,14 +7,28 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
+class QDropEvent;
 class QEvent;
 class QKeyEvent;
 class QMimeData;
 
 namespace quillix {
+
+// A drop: `text` to go in at the document position `position`; for a move of
+// the text area's own selection, `moved` is that selection, taken out only
+// once the text has landed. Null for text from elsewhere or a copy.
+struct TextDrop {
+    QString text;
+    int position = 0;
+    QTextCursor moved;
+};
+
+// Where dropped data comes from.
+enum class DropSource { Elsewhere, OwnSelection };
 
 // A selected character keeps the colour of its tag and takes only the
 // background of the selection highlight; characters without a tag keep the
@@ -41,10 +55,22 @@ public:
     // out of date until the block ends.
     [[nodiscard]] std::pair<int, int> visible_range() const;
 
-    // Pasted or dropped text with every kind of line break (CR LF, CR, the
-    // Unicode line and paragraph separators) made an ordinary one: a soft
-    // break would show two lines where the calculator sees one.
-    [[nodiscard]] static QString with_plain_line_breaks(QString text);
+    // Asked before pasted or dropped text goes in, with the text and the
+    // text it would replace; false keeps it out (the check has told the user
+    // why). Unset, all text may go in.
+    using IncomingTextCheck = std::function<bool(const QString& text, const QString& replaced)>;
+    void set_incoming_text_check(IncomingTextCheck check) { incoming_text_check_ = std::move(check); }
+
+    // Puts a drop's text in and says whether it landed; a moved selection is
+    // for it to take out. Unset, the text goes in where it was dropped and a
+    // moved selection comes out.
+    using DropHandler = std::function<bool(const TextDrop& drop)>;
+    void set_drop_handler(DropHandler handler) { drop_handler_ = std::move(handler); }
+
+    // What a drop event does with `source` dropped at `point` (viewport
+    // coordinates): only plain text goes in, as a paste takes it, and a drop
+    // onto the moved selection itself changes nothing. True when it landed.
+    bool drop_text(const QMimeData* source, const QPointF& point, DropSource from);
 
 signals:
     // The text area's own handling of a key press changed the text.
@@ -57,12 +83,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void keep_text_colors_in_selection();
     void keep_lines_on_screen_shaped();
     void release_shaped_lines();
+    [[nodiscard]] bool may_come_in(const QString& text, const QTextCursor& replaced) const;
 
     // The lines whose layouts keep their shaped glyphs (those the last
     // paint found on screen), and those to give them up; cursors, as they
@@ -72,6 +101,8 @@ private:
     // Counts the document's change notifications, to tell whether a key
     // press changed the text.
     quint64 text_notifications_ = 0;
+    IncomingTextCheck incoming_text_check_;
+    DropHandler drop_handler_;
 };
 
 }  // namespace quillix

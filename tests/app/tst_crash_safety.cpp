@@ -51,9 +51,12 @@ constexpr char FILE_WRITES_FLAG[] = "--file-writes";
 // window has opened (the next line is its title).
 constexpr char TYPED[] = "typed";
 constexpr char MODAL[] = "modal";
-// The child's action that opens the colour chooser, which waits in an event
-// loop of its own.
+// The child's actions once the text is typed: open the colour chooser, which
+// waits in an event loop of its own; the same with a folder put where the
+// recovery file goes, so that it cannot be written; close the window.
 constexpr char OPEN_COLOR_CHOOSER[] = "color";
+constexpr char OPEN_COLOR_CHOOSER_UNPROTECTED[] = "unprotected-color";
+constexpr char CLOSE_WINDOW[] = "close";
 
 // Typed as keys; the pass writes the result behind it.
 const QString TYPED_TEXT = QStringLiteral("12*3");
@@ -76,7 +79,7 @@ int run_child(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const QString text = QCoreApplication::arguments().value(2);
-    const bool open_color_chooser = QCoreApplication::arguments().value(3) == QLatin1String(OPEN_COLOR_CHOOSER);
+    const QString action = QCoreApplication::arguments().value(3);
     QTimer modal_watch;
     QObject::connect(&modal_watch, &QTimer::timeout, [&modal_watch] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -86,12 +89,17 @@ int run_child(int argc, char** argv)
         }
     });
     modal_watch.start(10);
-    return run_quillix(application, [&text, open_color_chooser](CalculatorApp& calculator) {
-        QTest::keyClicks(quillix::CalculatorAppTestAccess::text_area(calculator), text);
+    return run_quillix(application, [&text, &action](CalculatorApp& calculator) {
+        QWidget* text_area = quillix::CalculatorAppTestAccess::text_area(calculator);
+        QTest::keyClicks(text_area, text);
+        if (action == QLatin1String(OPEN_COLOR_CHOOSER_UNPROTECTED))
+            QDir().mkdir(settings_file_path() + QStringLiteral(".recovery"));
         print_line(TYPED);
-        // From the event loop, as the menu opens it.
-        if (open_color_chooser)
+        // From the event loop, as the menu or the window's close button do it.
+        if (action == QLatin1String(OPEN_COLOR_CHOOSER) || action == QLatin1String(OPEN_COLOR_CHOOSER_UNPROTECTED))
             QTimer::singleShot(0, &calculator, &CalculatorApp::change_digit_color);
+        if (action == QLatin1String(CLOSE_WINDOW))
+            QTimer::singleShot(0, text_area->window(), &QWidget::close);
     });
 }
 
@@ -187,6 +195,7 @@ private slots:
     void renames_and_removals_reach_the_folder();
     void signal_while_a_box_is_open_ends_and_keeps_the_text_data();
     void signal_while_a_box_is_open_ends_and_keeps_the_text();
+    void signal_with_an_unwritable_settings_file_ends_without_a_box();
     void second_start_leaves_the_running_window_alone();
     void start_without_a_private_folder_says_so_first();
 };
@@ -371,41 +380,64 @@ void TstCrashSafety::renames_and_removals_reach_the_folder()
 void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text_data()
 {
     QTest::addColumn<int>("signal_number");
-    // True: the settings file is a folder, so that the close the first
-    // SIGTERM asks for fails to save and shows the error box. False: the
-    // colour chooser is open.
-    QTest::addColumn<bool>("save_fails");
+    QTest::addColumn<QString>("action");
+    // The settings file is a folder, so that saving it fails.
+    QTest::addColumn<bool>("settings_fail");
 
-    QTest::newRow("SIGTERM into the save-failed box") << int(SIGTERM) << true;
-    QTest::newRow("SIGHUP into the save-failed box") << int(SIGHUP) << true;
-    QTest::newRow("SIGINT into the save-failed box") << int(SIGINT) << true;
-    QTest::newRow("SIGTERM into the colour chooser") << int(SIGTERM) << false;
+    const QString close = QString::fromLatin1(CLOSE_WINDOW);
+    const QString color = QString::fromLatin1(OPEN_COLOR_CHOOSER);
+    QTest::newRow("SIGTERM into the failed close's question") << int(SIGTERM) << close << true;
+    QTest::newRow("SIGHUP into the failed close's question") << int(SIGHUP) << close << true;
+    QTest::newRow("SIGINT into the failed close's question") << int(SIGINT) << close << true;
+    QTest::newRow("SIGTERM into the colour chooser") << int(SIGTERM) << color << false;
+    QTest::newRow("SIGTERM into the colour chooser, the recovery file unwritable")
+        << int(SIGTERM) << QString::fromLatin1(OPEN_COLOR_CHOOSER_UNPROTECTED) << false;
 }
 
+// The box waits for a user who is gone: the signal ends the run, and the
+// text is kept in the settings file, or where that cannot be written, in the
+// recovery file for the next start.
 void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text()
 {
     QFETCH(int, signal_number);
-    QFETCH(bool, save_fails);
+    QFETCH(QString, action);
+    QFETCH(bool, settings_fail);
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
     // A folder cannot be replaced by a file, not even by root.
-    if (save_fails)
+    if (settings_fail)
         QVERIFY(QDir(home.path()).mkdir(SETTINGS_NAME));
-    const std::unique_ptr<QProcess> child =
-        start_quillix(home.path(), TYPED_TEXT, save_fails ? QString() : QString::fromLatin1(OPEN_COLOR_CHOOSER));
+    const std::unique_ptr<QProcess> child = start_quillix(home.path(), TYPED_TEXT, action);
     QVERIFY2(wait_until_typed(*child), error_output(*child).constData());
-    if (save_fails)
-        QCOMPARE(::kill(pid_t(child->processId()), SIGTERM), 0);
     QVERIFY2(wait_for_line(*child, MODAL), error_output(*child).constData());
 
-    // The box waits for a user who is gone: the signal must end the run.
     QCOMPARE(::kill(pid_t(child->processId()), signal_number), 0);
     QVERIFY2(child->waitForFinished(TIMEOUT_MS), error_output(*child).constData());
     QCOMPARE(child->exitStatus(), QProcess::NormalExit);
     QCOMPARE(child->exitCode(), 0);
-    // The settings were not saved; the next start brings the text back from
-    // the recovery file.
+    if (settings_fail) {
+        QCOMPARE(recovery_text(home.path()), CALCULATED_TEXT);
+    } else {
+        AppOptions read;
+        QCOMPARE(read_settings_file(home.filePath(SETTINGS_NAME), read).last_content, CALCULATED_TEXT);
+    }
+}
+
+// A signal waits for no answer: with the settings file unwritable the run
+// still ends at once, without a box, the text in the recovery file.
+void TstCrashSafety::signal_with_an_unwritable_settings_file_ends_without_a_box()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkdir(SETTINGS_NAME));
+    const std::unique_ptr<QProcess> child = start_quillix(home.path(), TYPED_TEXT);
+    QVERIFY2(wait_until_typed(*child), error_output(*child).constData());
+    QCOMPARE(::kill(pid_t(child->processId()), SIGTERM), 0);
+    QVERIFY2(child->waitForFinished(TIMEOUT_MS), error_output(*child).constData());
+    QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child->exitCode(), 0);
+    QVERIFY(!child->readAllStandardOutput().contains(MODAL));
     QCOMPARE(recovery_text(home.path()), CALCULATED_TEXT);
 }
 
