@@ -17,9 +17,9 @@
 namespace quillix::cli {
 
 // The longest line read: no window could keep a longer one.
-inline constexpr std::int64_t MAX_LINE_BYTES = MAX_STORED_FILE_BYTES;
+inline constexpr std::int64_t MAX_LINE_BYTES = MAX_TEXT_BYTES;
 
-// MAX_LINE_BYTES as the messages and the usage give it ("64 MB").
+// MAX_LINE_BYTES as the messages and the usage give it ("48 MB").
 [[nodiscard]] std::string max_line_size_text();
 
 // Capital evaluates like Eval, then writes each result as a capital amount.

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 LIMIT_BYTES = quillix::MAX_STORED_FILE_BYTES;
+constexpr qint64 LIMIT_BYTES = quillix::MAX_TEXT_BYTES;
 
 struct CliRun {
     int exit_code = -1;
@@ -305,7 +305,7 @@ void TestCli::endless_line_is_refused_without_growing()
     QCOMPARE(process.exitCode(), 1);
     const QByteArray err = process.readAllStandardError();
     QVERIFY2(is_one_line(err), err.constData());
-    QVERIFY2(err.contains("'/dev/zero'") && err.contains("line 1 ") && err.contains(" 64 MB"), err.constData());
+    QVERIFY2(err.contains("'/dev/zero'") && err.contains("line 1 ") && err.contains(" 48 MB"), err.constData());
 }
 
 void TestCli::line_longer_than_the_window_keeps_is_refused_data()
@@ -340,7 +340,7 @@ void TestCli::line_longer_than_the_window_keeps_is_refused()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(before), before.size());
-    QVERIFY(file.resize(before.size() + length));  // sparse: no 64 MB written to disk
+    QVERIFY(file.resize(before.size() + length));  // sparse: no 48 MB written to disk
     QVERIFY(file.seek(before.size() + length));
     QCOMPARE(file.write("\n1+1\n"), qint64(5));
     file.close();
@@ -352,7 +352,7 @@ void TestCli::line_longer_than_the_window_keeps_is_refused()
         QCOMPARE(run.err, QByteArray());
     } else {
         QVERIFY2(is_one_line(run.err), run.err.constData());
-        QVERIFY2(run.err.contains(message) && run.err.contains(" 64 MB") && run.err.contains(path.toUtf8()),
+        QVERIFY2(run.err.contains(message) && run.err.contains(" 48 MB") && run.err.contains(path.toUtf8()),
                  run.err.constData());
     }
 }
