@@ -142,6 +142,32 @@ std::variant<QByteArray, int> write_beside(const QByteArray& target, const QByte
     return EEXIST;
 }
 
+// The new content written over `target` itself, for a file that may be
+// written in a folder that may not (a read-only home folder holding a
+// writable settings file): no file can be made beside it, and refusing would
+// cost the user the text. Space is taken for the whole content first, so a
+// full disk fails before a byte of the old file is touched; a kill in the
+// middle of the writing can still leave the file damaged.
+int write_in_place(const QByteArray& target, const QByteArray& bytes)
+{
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    const int reserved = bytes.isEmpty() ? 0 : ::posix_fallocate(fd, 0, off_t(bytes.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+        error = reserved;
+    else if (!write_all(fd, bytes) || ::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
+bool is_refused_right(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
 }  // namespace
 
 std::optional<QString> write_file_atomically(const QString& path, const QByteArray& bytes)
@@ -167,8 +193,13 @@ std::optional<QString> write_file_atomically(const QString& path, const QByteArr
     // A new file gets the usual rights; a replaced one keeps its own.
     const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
     const std::variant<QByteArray, int> written = write_beside(target, bytes, mode, exists);
-    if (const int* error = std::get_if<int>(&written))
-        return write_fault(*error, target);
+    if (const int* error = std::get_if<int>(&written)) {
+        if (!exists || !is_refused_right(*error))
+            return write_fault(*error, target);
+        if (const int in_place = write_in_place(target, bytes); in_place != 0)
+            return write_fault(in_place, target);
+        return std::nullopt;
+    }
     const QByteArray& temporary = std::get<QByteArray>(written);
     if (::rename(temporary.constData(), target.constData()) != 0) {
         const int error = errno;

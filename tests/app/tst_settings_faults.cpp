@@ -410,7 +410,7 @@ void TstSettingsFaults::read_only_target_is_reported_data()
 {
     QTest::addColumn<bool>("folder_read_only");
     QTest::newRow("read-only file") << false;
-    QTest::newRow("read-only folder") << true;
+    QTest::newRow("read-only folder, writable file: written in place") << true;
 }
 
 void TstSettingsFaults::read_only_target_is_reported()
@@ -426,7 +426,9 @@ void TstSettingsFaults::read_only_target_is_reported()
     const auto folder_rights = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
         QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     const auto file_rights = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QVERIFY(QFile::setPermissions(path, folder_read_only ? file_rights | QFileDevice::WriteOwner : file_rights));
+    // Writable by "nobody" in the read-only folder: only the folder refuses.
+    QVERIFY(QFile::setPermissions(path, folder_read_only ? file_rights | QFileDevice::WriteOwner | QFileDevice::WriteOther
+                                                          : file_rights));
     QVERIFY(
         QFile::setPermissions(dir.path(), folder_read_only ? folder_rights : folder_rights | QFileDevice::WriteOwner));
     const auto restore = qScopeGuard([&] {
@@ -437,6 +439,14 @@ void TstSettingsFaults::read_only_target_is_reported()
     const auto [exit_code, error] = save_without_privileges(path, new_options(), QStringLiteral("new"));
     if (exit_code == NO_UNPRIVILEGED_USER)
         QSKIP("root cannot become nobody here");
+    if (folder_read_only) {
+        // Nothing can be made beside the file, but the file itself takes
+        // the new text: a read-only home folder must not cost the text.
+        QCOMPARE(exit_code, 0);
+        QCOMPARE(read_bytes(path), settings_file_bytes(new_options(), QStringLiteral("new")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{FILE_NAME});
+        return;
+    }
     QCOMPARE(exit_code, SAVE_FAILED);
     QVERIFY2(error.contains(path), qPrintable(error));
     QVERIFY2(error.startsWith(QStringLiteral("没有写入权限（")), qPrintable(error));
