@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,8 @@ constexpr int ANSWER_MS = 3000;
 // How long a start waits for the lock, and for an ending first start to go.
 constexpr int SETTLE_MS = 10'000;
 constexpr int ENDING_POLL_MS = 50;
+// How old a lock file that names no process must be before it goes.
+constexpr qint64 NAMELESS_LOCK_AGE_MS = 2000;
 
 QString native_path(const QString& path)
 {
@@ -134,6 +137,7 @@ SingleInstance::Role SingleInstance::start()
     const QString lock_path = socket_path_ + QStringLiteral(".lock");
     if (!remove_if_foreign(lock_path) || !remove_if_foreign(socket_path_))
         return Role::Alone;
+    remove_if_nameless(lock_path);
     QLockFile lock(lock_path);
     // A lock whose process is gone is taken over whatever its age.
     lock.setStaleLockTime(0);
@@ -168,6 +172,26 @@ SingleInstance::Role SingleInstance::start()
             return Role::Second;
         QThread::msleep(ENDING_POLL_MS);
     }
+}
+
+// A lock file that names no process (left empty or half written by a start
+// that died between making and writing it) can never be found stale, and
+// would hold every later start off for good. A start writes it within
+// microseconds, so one this old is no start's at work.
+void SingleInstance::remove_if_nameless(const QString& lock_path)
+{
+    const QFileInfo info(lock_path);
+    if (!info.exists() || info.lastModified().msecsTo(QDateTime::currentDateTime()) < NAMELESS_LOCK_AGE_MS)
+        return;
+    // The lock's first line is the number of the process that holds it.
+    QFile lock(lock_path);
+    if (!lock.open(QIODevice::ReadOnly))
+        return;
+    bool is_number = false;
+    const qint64 pid = lock.readLine(MAX_REQUEST_BYTES).trimmed().toLongLong(&is_number);
+    lock.close();
+    if (!is_number || pid <= 0)
+        QFile::remove(lock_path);
 }
 
 // In a folder of the user's own only root can put a file of another user's:

@@ -78,6 +78,7 @@ private:
     enum class Answer { Shown, Ending, NoServer, Busy, Foreign };
 
     [[nodiscard]] Answer ask_first();
+    void remove_if_nameless(const QString& lock_path);
     [[nodiscard]] bool listen();
     [[nodiscard]] bool remove_if_foreign(const QString& path);
     void on_new_connection();

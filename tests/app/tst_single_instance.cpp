@@ -184,6 +184,8 @@ private slots:
     void later_start_asks_the_first_for_its_window();
     void stale_socket_is_taken_over();
     void ending_run_hands_over_to_the_waiting_start();
+    void lock_naming_no_process_stops_no_start_data();
+    void lock_naming_no_process_stops_no_start();
     void files_planted_by_another_user_stop_no_start_data();
     void files_planted_by_another_user_stop_no_start();
     void socket_folder_is_private_or_none_data();
@@ -235,6 +237,35 @@ void TstSingleInstance::stale_socket_is_taken_over()
     QTRY_VERIFY(later.done());
     QCOMPARE(later.role(), Role::Second);
     QCOMPARE(requests, 1);
+}
+
+void TstSingleInstance::lock_naming_no_process_stops_no_start_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, left by a start killed as it made it") << QByteArray();
+    QTest::newRow("garbled") << QByteArray("\x01\x02no pid here");
+}
+
+// Such a lock could never be judged stale: before, every later start waited
+// ten seconds and ended without a window or a word.
+void TstSingleInstance::lock_naming_no_process_stops_no_start()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir sockets;
+    QTemporaryDir home;
+    QVERIFY(sockets.isValid() && home.isValid());
+    SingleInstance start(home.filePath(SETTINGS_NAME), [] { return true; }, sockets.path());
+    QFile lock(start.socket_path() + QStringLiteral(".lock"));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QCOMPARE(lock.write(content), content.size());
+    QVERIFY(lock.flush());  // a later flush would make it new again
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lock.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(start.start(), Role::First);
+    QVERIFY2(timer.elapsed() < 5000, "the start waited for a lock that names no process");
 }
 
 void TstSingleInstance::ending_run_hands_over_to_the_waiting_start()
