@@ -52,18 +52,22 @@ quillix_ensure_packages() {
     as_root=(sudo)
   fi
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+    -o DPkg::Lock::Timeout=300 "${missing[@]}"
 }
 
-# Configures build/ (Ninja, RelWithDebInfo) unless it is configured already;
-# an existing build/ keeps the generator it was made with. Further arguments
-# go to cmake as they are (-DQUILLIX_WERROR=ON).
+# Configures build/ (Ninja, RelWithDebInfo, warnings as errors) unless it is
+# configured already; an existing build/ keeps the generator it was made
+# with. ./scripts/run and ./scripts/test both come here with the same
+# settings, so the second of them builds only what the first did not.
+# Further arguments go to cmake as they are.
 quillix_configure() {
   local build_dir=$1
   shift
   if [[ -f "$build_dir/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build_dir" "$@"
+    cmake -S . -B "$build_dir" -DQUILLIX_WERROR=ON "$@"
   else
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQUILLIX_WERROR=ON "$@"
   fi
 }
