@@ -894,7 +894,7 @@ void CalculatorApp::_refresh_totals()
     const TotalsScope scope = _totals_scope();
     const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
     totals_bar_->set_text(totals ? totals_text(*totals, _result_format(), scope.selected)
-                                 : pending_totals_text(scope.selected));
+                                 : pending_totals_text(_result_format(), scope.selected));
 }
 
 bool CalculatorApp::on_closing()
