@@ -213,6 +213,7 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAccessibleName(QStringLiteral("计算区"));
     keep_page_colors();
     connect(text, &QTextDocument::contentsChange, this, [this] { ++text_notifications_; });
 }

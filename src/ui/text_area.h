@@ -33,7 +33,7 @@ enum class DropSource { Elsewhere, OwnSelection };
 // Black text on a white page whatever the desktop theme, as the tag colours
 // were chosen for. A selected character keeps the colour of its tag and
 // takes only the background of the selection highlight; characters without
-// a tag keep the ordinary text colour.
+// a tag keep the ordinary text colour. Screen readers know it as «计算区».
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 

@@ -1,5 +1,8 @@
 #include "ui/totals_bar.h"
 
+#include "ui/totals_bar_accessible.h"
+
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -35,6 +38,8 @@ TotalsBar::TotalsBar(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // The bar paints all of itself: nothing behind it is painted first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    install_totals_bar_accessibility();
+    setAccessibleName(QStringLiteral("合计栏"));
 }
 
 void TotalsBar::set_text(const QString& text)
@@ -46,6 +51,12 @@ void TotalsBar::set_text(const QString& text)
     const qreal width_before = text_width_;
     lay_out();
     update_tooltip();
+    // The text changes at every key: without a screen reader listening, the
+    // announcement costs no more than the question.
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent announcement(this, text_);
+        QAccessible::updateAccessibility(&announcement);
+    }
 
     // Only what moved or changed is painted again: at a key that is the
     // total and the average, the labels stay.

@@ -2,7 +2,8 @@
 
 // The one-line bar along the bottom of the window that shows the totals of
 // the lines: in the text's font at a smaller size, cut short with "…" where
-// the window is too narrow, the whole text then in its tooltip.
+// the window is too narrow, the whole text then in its tooltip. A screen
+// reader finds it as a status bar named «合计栏» whose value is its text.
 
 #include <QFont>
 #include <QHash>
