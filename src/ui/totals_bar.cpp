@@ -92,7 +92,9 @@ const TotalsBar::Stamp& TotalsBar::stamp(const QString& text)
     Stamp made;
     made.width = line.naturalTextWidth();
     made.ascent = line.ascent();
-    const qreal ratio = devicePixelRatioF();
+    if (stamp_ratio_ <= 0)
+        stamp_ratio_ = devicePixelRatioF();
+    const qreal ratio = stamp_ratio_;
     // A pixel of room each side for glyphs that reach past their advance.
     const QSize size(static_cast<int>(std::ceil((made.width + 2) * ratio)),
                      static_cast<int>(std::ceil(line.height() * ratio)) + 1);
@@ -175,6 +177,17 @@ QSize TotalsBar::minimumSizeHint() const
 void TotalsBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // A window moved to a screen of another scale paints at that screen's
+    // ratio, and a rendering into an image at the image's; stamps of another
+    // ratio would show blurred or blocky. The painter's scale is the ratio of
+    // the pixels it fills, also in the paint that follows a move at once,
+    // while the widget may already tell the new screen's.
+    const QTransform to_device = painter.deviceTransform();
+    const qreal ratio = std::hypot(to_device.m11(), to_device.m12());
+    if (ratio != stamp_ratio_) {
+        stamps_.clear();
+        stamp_ratio_ = ratio;
+    }
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().color(QPalette::Window));
     painter.fillRect(0, 0, width(), 1, palette().color(QPalette::Mid));
@@ -194,13 +207,13 @@ void TotalsBar::paintEvent(QPaintEvent* event)
         if (!piece_rect(piece).intersects(dirty))
             continue;
         if (!piece.figure) {
-            const Stamp& label = stamps_[piece.text];
+            const Stamp& label = stamp(piece.text);
             painter.drawImage(QPointF(x - 1, baseline - label.ascent), label.image);
             continue;
         }
         qreal at = x;
         for (QChar c : piece.text) {
-            const Stamp& character = stamps_[QString(c)];
+            const Stamp& character = stamp(QString(c));
             painter.drawImage(QPointF(at - 1, baseline - character.ascent), character.image);
             at += character.width;
         }

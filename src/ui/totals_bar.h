@@ -65,9 +65,11 @@ private:
     QString text_;
     std::vector<Piece> pieces_;
     qreal text_width_ = 0;
-    // Stamps by their text, in the bar's font and colour; a change of either
-    // empties it.
+    // Stamps by their text, in the bar's font and colour and at
+    // `stamp_ratio_` device pixels to a pixel; a change of any empties it.
     QHash<QString, Stamp> stamps_;
+    // The ratio of the last paint (the widget's until the first).
+    qreal stamp_ratio_ = 0;
 };
 
 }  // namespace quillix
