@@ -12,10 +12,12 @@ namespace quillix {
 
 namespace {
 
+// A dialog not shown yet is on the primary screen as far as Qt knows; it
+// will open over its parent.
 QScreen* screen_of(const QWidget& window)
 {
     const QWidget* parent = window.parentWidget();
-    return parent ? parent->window()->screen() : window.screen();
+    return parent && !window.isVisible() ? parent->window()->screen() : window.screen();
 }
 
 // The frame the window manager will put around `window`. Before the window
@@ -48,7 +50,10 @@ void apply_size(QWidget& window, const QSize& wanted, WindowSizing sizing)
 
 // Sizes the window again once the window manager has told its frame. It
 // does so after the window is mapped; on X11 the frame is known by the time
-// the window is first activated, not yet at the move that maps it.
+// the window is first activated, not yet at the move that maps it. It also
+// keeps the window within the screen it is moved to, which may have a
+// smaller area or a larger scale: a resizable window then only shrinks where
+// it would reach past that screen.
 class FrameWatch : public QObject {
 public:
     FrameWatch(QWidget& window, const QSize& wanted, WindowSizing sizing)
@@ -64,16 +69,24 @@ protected:
         if (watched != window_ || (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize &&
                                    type != QEvent::WindowActivate))
             return false;
-        const QWindow* handle = window_->windowHandle();
+        QWindow* handle = window_->windowHandle();
         if (!handle || handle->frameMargins().isNull())
             return false;
         window_->removeEventFilter(this);
         apply_size(*window_, wanted_, sizing_);
-        deleteLater();
+        connect(handle, &QWindow::screenChanged, this, &FrameWatch::fit_to_new_screen);
         return false;
     }
 
 private:
+    void fit_to_new_screen()
+    {
+        if (sizing_ == WindowSizing::Fixed)
+            apply_size(*window_, wanted_, sizing_);
+        else if (const QSize size = fitted(*window_, window_->size()); size != window_->size())
+            window_->resize(size);
+    }
+
     QWidget* window_;
     QSize wanted_;
     WindowSizing sizing_;

@@ -27,8 +27,9 @@ enum class WindowSizing { Resizable, Fixed };
 // Sizes the top-level `window` to `wanted`, or less where the available area
 // of its screen (of its parent's, for a dialog) is smaller, its frame
 // included. Until the window manager tells the frame's size it is estimated;
-// once it tells, the window is sized again by the real frame. A Fixed
-// window's size is fixed at the size it gets.
+// once it tells, the window is sized again by the real frame. Moved to
+// another screen, the window shrinks where it would reach past that one. A
+// Fixed window's size is fixed at the size it gets.
 void fit_to_screen(QWidget& window, const QSize& wanted, WindowSizing sizing = WindowSizing::Resizable);
 
 }  // namespace quillix

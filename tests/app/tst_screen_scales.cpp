@@ -67,6 +67,7 @@ private slots:
     void cleanup();
 
     void window_stays_within_a_scaled_screen();
+    void window_shrinks_onto_a_smaller_screen();
     void dialogs_stay_within_a_scaled_screen_data();
     void dialogs_stay_within_a_scaled_screen();
     void bar_is_drawn_at_the_ratio_it_is_painted_at_data();
@@ -116,6 +117,28 @@ void TstScreenScales::window_stays_within_a_scaled_screen()
     const TotalsBar* bar = CalculatorAppTestAccess::totals_bar(*app);
     QVERIFY(bar->isVisible());
     QVERIFY(root->rect().contains(QRect(bar->mapTo(root.get(), QPoint(0, 0)), bar->size())));
+}
+
+// Made large on the wide screen and moved to the scaled one, the window
+// shrinks to that screen's area instead of reaching past it.
+void TstScreenScales::window_shrinks_onto_a_smaller_screen()
+{
+    start_app();
+    QScreen* scaled = screen_named(QStringLiteral("scaled"));
+    QScreen* wide = screen_named(QStringLiteral("wide"));
+    QTRY_COMPARE(root->frameGeometry().height(), scaled->availableGeometry().height());
+
+    root->move(wide->availableGeometry().topLeft() + QPoint(10, 10));
+    QTRY_COMPARE(root->screen(), wide);
+    // Taller than the scaled screen, with its middle on it once moved there.
+    root->resize(620, 700);
+    QTRY_COMPARE(root->size(), QSize(620, 700));
+
+    root->move(scaled->availableGeometry().topLeft());
+    QTRY_COMPARE(root->screen(), scaled);
+    const QRect available = scaled->availableGeometry();
+    QTRY_VERIFY(root->frameGeometry().height() <= available.height());
+    QVERIFY(root->frameGeometry().width() <= available.width());
 }
 
 void TstScreenScales::dialogs_stay_within_a_scaled_screen_data()
