@@ -49,6 +49,21 @@ std::unique_ptr<TotalsBar> bar_on(QScreen* screen)
     return bar;
 }
 
+// The bar as drawn at a ratio of 2 from the start: given its text before it
+// is ever painted, while the primary screen (its screen until shown) is the
+// one of ratio 2, and rendered at that ratio. It owes nothing to re-stamping.
+QImage drawn_at_two()
+{
+    TotalsBar bar;
+    bar.set_text_font(QFont(QStringLiteral("DejaVu Sans"), 20));
+    bar.setFixedSize(420, 40);
+    bar.set_text(TOTALS);
+    QImage image(bar.size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    bar.render(&image);
+    return image;
+}
+
 QImage grab_of(QWidget& widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -173,19 +188,19 @@ void TstScreenScales::bar_is_drawn_at_the_ratio_it_is_painted_at_data()
     QTest::newRow("rendered into an image of ratio 2") << false;
 }
 
-// Compares with a bar that was on the screen of ratio 2 from the start: a
-// bar first drawn at ratio 1 must not show its old images scaled up, nor
-// keep the new ones once back.
+// Compares with a bar drawn at ratio 2 from the start: a bar first drawn at
+// ratio 1 must not show its old images scaled up, nor keep the new ones once
+// back.
 void TstScreenScales::bar_is_drawn_at_the_ratio_it_is_painted_at()
 {
     QFETCH(bool, moved);
     QScreen* scaled = screen_named(QStringLiteral("scaled"));
     QScreen* wide = screen_named(QStringLiteral("wide"));
 
-    const std::unique_ptr<TotalsBar> reference = bar_on(scaled);
-    QVERIFY(reference);
-    const QImage at_two = grab_of(*reference);
-    QCOMPARE(at_two.devicePixelRatio(), 2.0);
+    const QImage at_two = drawn_at_two();
+    const std::unique_ptr<TotalsBar> shown_at_two = bar_on(scaled);
+    QVERIFY(shown_at_two);
+    QVERIFY(grab_of(*shown_at_two) == at_two);
 
     const std::unique_ptr<TotalsBar> bar = bar_on(wide);
     QVERIFY(bar);
