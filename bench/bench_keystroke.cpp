@@ -8,6 +8,7 @@
 #include "app/recovery_file.h"
 #include "app/stored_text_capacity.h"
 #include "app/text_mirror.h"
+#include "arith/result_format.h"
 #include "calculator_app_access.h"
 #include "ui/color_tags.h"
 #include "ui/text_area.h"
@@ -251,10 +252,12 @@ void BM_SelectAllTotals(benchmark::State& state)
     while (app.has_pending_totals())
         QCoreApplication::processEvents();
     state.counters["all_counted_ms"] = static_cast<double>(counting.nsecsElapsed()) / 1e6;
-    const QString selected = QStringLiteral("选中 %1 行").arg(lines);
+    // Counts are grouped, as separators are on.
+    const QString count = quillix::_add_thousands_sep(QString::number(lines));
+    const QString selected = QStringLiteral("选中 %1 行").arg(count);
     // The bar shows the selection's figures, not that it is still counting.
     auto shows_selection = [&] {
-        return bar->text().startsWith(selected) && bar->text().contains(QStringLiteral("计数 %1").arg(lines));
+        return bar->text().startsWith(selected) && bar->text().contains(QStringLiteral("计数 %1").arg(count));
     };
     if (bar->text().contains(QStringLiteral("正在合计"))) {
         state.SkipWithError("the bar was still counting after every line was judged");

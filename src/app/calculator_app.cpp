@@ -23,6 +23,7 @@
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/notice_bar.h"
+#include "ui/screen_fit.h"
 #include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
@@ -84,7 +85,7 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     : QObject(parent), CONFIG_FILE(settings_file_path()), services_(std::move(services)), root(root)
 {
     root->setWindowTitle(WINDOW_TITLE);
-    root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    fit_to_screen(*root, QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
     set_window_icon_from_file(root);
     recovery_ = new RecoveryKeeper(
         CONFIG_FILE + RECOVERY_SUFFIX, [this] { return mirror_ ? mirror_->snapshot() : TextSnapshot(); }, this);
@@ -894,7 +895,7 @@ void CalculatorApp::_refresh_totals()
     const TotalsScope scope = _totals_scope();
     const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
     totals_bar_->set_text(totals ? totals_text(*totals, _result_format(), scope.selected)
-                                 : pending_totals_text(scope.selected));
+                                 : pending_totals_text(_result_format(), scope.selected));
 }
 
 bool CalculatorApp::on_closing()

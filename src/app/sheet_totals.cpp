@@ -221,11 +221,9 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
     return sum;
 }
 
-QString pending_totals_text(int selected_lines)
+QString pending_totals_text(const ResultFormat& format, int selected_lines)
 {
-    const QString scope =
-        selected_lines >= 2 ? QStringLiteral("选中 %1 行").arg(selected_lines) : QStringLiteral("全部");
-    return scope + QStringLiteral("\u3000正在合计\u2026");
+    return totals_scope_text(selected_lines, format) + QStringLiteral("\u3000正在合计\u2026");
 }
 
 }  // namespace quillix

@@ -81,7 +81,8 @@ private:
     ResultFormat format_;
 };
 
-// The bar's text while the lines it totals are still being judged.
-[[nodiscard]] QString pending_totals_text(int selected_lines = 0);
+// The bar's text while the lines it totals are still being judged; the
+// count of a selection is grouped as `format` groups.
+[[nodiscard]] QString pending_totals_text(const ResultFormat& format, int selected_lines = 0);
 
 }  // namespace quillix

@@ -45,6 +45,13 @@ bool is_plain_number(QStringView text)
     return p > fraction && p == text.size();
 }
 
+// A count reads like the figures beside it: grouped when they are.
+QString count_text(qint64 count, const ResultFormat& format)
+{
+    const QString digits = QString::number(count);
+    return format.use_thousands_separator ? _add_thousands_sep(digits) : digits;
+}
+
 LineFigure figure_alone(QStringView line)
 {
     qsizetype begin = 0;
@@ -111,20 +118,27 @@ FigureTotals& FigureTotals::operator-=(const FigureTotals& other)
     return *this;
 }
 
+QString totals_scope_text(int selected_lines, const ResultFormat& format)
+{
+    if (selected_lines < 2)
+        return QStringLiteral("全部");
+    return QStringLiteral("选中 %1 行").arg(count_text(selected_lines, format));
+}
+
 QString totals_text(const FigureTotals& totals, const ResultFormat& format, int selected_lines)
 {
-    QString text = selected_lines >= 2 ? QStringLiteral("选中 %1 行").arg(selected_lines) : QStringLiteral("全部");
+    QString text = totals_scope_text(selected_lines, format);
     if (totals.count > 0) {
         text += IDEOGRAPHIC_SPACE;
         text += QStringLiteral("合计 ") + totals.sum.format(format);
         text += IDEOGRAPHIC_SPACE;
-        text += QStringLiteral("计数 ") + QString::number(totals.count);
+        text += QStringLiteral("计数 ") + count_text(totals.count, format);
         text += IDEOGRAPHIC_SPACE;
         text += QStringLiteral("平均 ") + totals.sum.format(format, totals.count);
     }
     if (totals.stale > 0) {
         text += IDEOGRAPHIC_SPACE;
-        text += QString::number(totals.stale) + QStringLiteral(" 行结果已过期");
+        text += count_text(totals.stale, format) + QStringLiteral(" 行结果已过期");
     }
     return text;
 }

@@ -53,11 +53,16 @@ struct FigureTotals {
     FigureTotals& operator-=(const FigureTotals& other);
 };
 
-// The text of the totals bar: «全部» or, for a selection of `selected_lines`
-// (two or more), «选中 3 行»; then «合计 12,345.67», «计数 5», «平均 2,469.13»
-// (left out when nothing counted) and «1 行结果已过期» when results were left
-// out as stale; the parts joined by an ideographic space. Sum and average
-// are rendered under `format`.
+// What the totals are of: «全部», or «选中 3 行» for a selection of
+// `selected_lines` (two or more), the count grouped as `format` groups
+// («选中 1,200 行»).
+[[nodiscard]] QString totals_scope_text(int selected_lines, const ResultFormat& format);
+
+// The text of the totals bar: totals_scope_text; then «合计 12,345.67»,
+// «计数 5», «平均 2,469.13» (left out when nothing counted) and «1 行结果已过期»
+// when results were left out as stale; the parts joined by an ideographic
+// space. Sum and average are rendered under `format`, and the counts are
+// grouped as it groups.
 [[nodiscard]] QString totals_text(const FigureTotals& totals, const ResultFormat& format, int selected_lines = 0);
 
 }  // namespace quillix

@@ -1,5 +1,6 @@
 #include "ui/about_dialog.h"
 
+#include "ui/screen_fit.h"
 #include "ui/window_icon.h"
 
 #include <QBoxLayout>
@@ -8,6 +9,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QStyle>
 
 #include <optional>
 
@@ -68,7 +71,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     set_window_icon_from_file(this);
     setWindowModality(Qt::ApplicationModal);
 
-    auto* feature_label = new QLabel(FEATURE_TEXT, this);
+    auto* content = new QWidget;
+    auto* feature_label = new QLabel(FEATURE_TEXT, content);
     feature_label->setObjectName(QStringLiteral("feature_label"));
     feature_label->setTextFormat(Qt::PlainText);
     feature_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -76,7 +80,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 
     // The area keeps its size whatever it holds: a larger image is cut off at
     // the right, left and bottom, a smaller one leaves white around it.
-    auto* image_area = new QFrame(this);
+    auto* image_area = new QFrame(content);
     image_area->setObjectName(QStringLiteral("image_area"));
     image_area->setFixedSize(IMAGE_AREA_SIZE, IMAGE_AREA_SIZE);
     set_background(image_area, Qt::white);
@@ -102,16 +106,29 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     image_layout->setContentsMargins(0, 0, 0, 0);
     image_layout->addWidget(image_label);
 
-    // The dialog takes the size of its content once, so the text and the
-    // image area always show whole in whatever font the platform uses.
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(feature_label, 0, Qt::AlignHCenter);
     layout->addSpacing(5);
     layout->addWidget(image_area, 0, Qt::AlignHCenter);
     layout->addSpacing(5);
+
+    // The dialog takes the size of its content once, so the text and the
+    // image area always show whole in whatever font the platform uses,
+    // unless the screen is smaller (a small one at a large scale): the
+    // dialog then stays within it and its content scrolls.
+    auto* scroll_area = new QScrollArea(this);
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    scroll_area->setWidgetResizable(true);
+    scroll_area->setWidget(content);
+    auto* dialog_layout = new QVBoxLayout(this);
+    dialog_layout->setContentsMargins(0, 0, 0, 0);
+    dialog_layout->addWidget(scroll_area);
+    QSize wanted = content->sizeHint();
+    if (wanted.height() > room_on_screen(*this).height())
+        wanted.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_area);
+    fit_to_screen(*this, wanted, WindowSizing::Fixed);
 }
 
 }  // namespace quillix

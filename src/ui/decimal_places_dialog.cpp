@@ -1,5 +1,6 @@
 #include "ui/decimal_places_dialog.h"
 
+#include "ui/screen_fit.h"
 #include "ui/whole_number_spin_box.h"
 #include "ui/window_icon.h"
 
@@ -41,7 +42,7 @@ DecimalPlacesDialog::DecimalPlacesDialog(int current_places, const QString& curr
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("小数位数及舍入方式"));
-    setFixedSize(300, 250);
+    fit_to_screen(*this, QSize(300, 250), WindowSizing::Fixed);
     set_window_icon_from_file(this);
     setWindowModality(Qt::ApplicationModal);
 

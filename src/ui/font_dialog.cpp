@@ -1,5 +1,6 @@
 #include "ui/font_dialog.h"
 
+#include "ui/screen_fit.h"
 #include "ui/whole_number_spin_box.h"
 #include "ui/window_icon.h"
 
@@ -70,7 +71,7 @@ FontDialog::FontDialog(const QString& current_family, int current_size, ApplyFon
     // window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("字体字号"));
-    setFixedSize(400, 400);
+    fit_to_screen(*this, QSize(400, 400), WindowSizing::Fixed);
     set_window_icon_from_file(this);
 
     auto* family_label = new QLabel(QStringLiteral("字体："), this);

@@ -33,10 +33,36 @@ constexpr int MAX_KEPT_SHAPED_LENGTH = 10'000;
 
 constexpr QPalette::ColorGroup COLOR_GROUPS[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
 
-bool highlighted_text_is_unset(const QPalette& palette)
+// The page the tag colours were chosen for, whatever the desktop theme: on
+// a dark theme's grey page blue digits and struck-through results can hardly
+// be read, and untagged text would turn white.
+constexpr QRgb PAGE_COLOR = 0xffffff;
+constexpr QRgb TEXT_COLOR = 0x000000;
+// Selected characters keep their tag colours over the highlight, so it is
+// light: blue, red, green and black all read on it at a contrast of 3:1 or
+// more, as large text needs.
+constexpr QRgb SELECTION_COLOR = 0xcce4ff;
+
+struct PageRole {
+    QPalette::ColorRole role;
+    QBrush brush;
+};
+
+// An empty HighlightedText brush leaves the tag colours under the selection
+// (see keep_page_colors).
+const PageRole PAGE_ROLES[] = {
+    {QPalette::Base, QBrush(QColor(PAGE_COLOR))},
+    {QPalette::Text, QBrush(QColor(TEXT_COLOR))},
+    {QPalette::Highlight, QBrush(QColor(SELECTION_COLOR))},
+    {QPalette::HighlightedText, QBrush()},
+};
+
+bool has_page_colors(const QPalette& palette)
 {
     return std::all_of(std::begin(COLOR_GROUPS), std::end(COLOR_GROUPS), [&palette](QPalette::ColorGroup group) {
-        return palette.brush(group, QPalette::HighlightedText).style() == Qt::NoBrush;
+        return std::all_of(std::begin(PAGE_ROLES), std::end(PAGE_ROLES), [&](const PageRole& page) {
+            return palette.brush(group, page.role) == page.brush;
+        });
     });
 }
 
@@ -187,7 +213,8 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    keep_text_colors_in_selection();
+    setAccessibleName(QStringLiteral("计算区"));
+    keep_page_colors();
     connect(text, &QTextDocument::contentsChange, this, [this] { ++text_notifications_; });
 }
 
@@ -263,23 +290,25 @@ void TextArea::release_shaped_lines()
 // text in its own character format when that foreground has no brush, so an
 // empty HighlightedText brush leaves the tag colours (and the ordinary text
 // colour of untagged characters) under the highlight.
-void TextArea::keep_text_colors_in_selection()
+void TextArea::keep_page_colors()
 {
     QPalette colours = palette();
-    if (highlighted_text_is_unset(colours))
+    if (has_page_colors(colours))
         return;
-    for (const QPalette::ColorGroup group : COLOR_GROUPS)
-        colours.setBrush(group, QPalette::HighlightedText, QBrush());
+    for (const QPalette::ColorGroup group : COLOR_GROUPS) {
+        for (const PageRole& page : PAGE_ROLES)
+            colours.setBrush(group, page.role, page.brush);
+    }
     setPalette(colours);
 }
 
 // A palette set later (a style or theme change, a caller's setPalette) must
-// not bring the selection's text colour back.
+// not bring the theme's page or the selection's text colour back.
 void TextArea::changeEvent(QEvent* event)
 {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        keep_text_colors_in_selection();
+        keep_page_colors();
 }
 
 int TextArea::position_under(const QPointF& point) const

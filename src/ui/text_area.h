@@ -30,9 +30,10 @@ struct TextDrop {
 // Where dropped data comes from.
 enum class DropSource { Elsewhere, OwnSelection };
 
-// A selected character keeps the colour of its tag and takes only the
-// background of the selection highlight; characters without a tag keep the
-// ordinary text colour.
+// Black text on a white page whatever the desktop theme, as the tag colours
+// were chosen for. A selected character keeps the colour of its tag and
+// takes only the background of the selection highlight; characters without
+// a tag keep the ordinary text colour. Screen readers know it as «计算区».
 class TextArea : public QPlainTextEdit {
     Q_OBJECT
 
@@ -88,7 +89,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void keep_text_colors_in_selection();
+    void keep_page_colors();
     void keep_lines_on_screen_shaped();
     void release_shaped_lines();
     [[nodiscard]] bool may_come_in(const QString& text, const QTextCursor& replaced) const;

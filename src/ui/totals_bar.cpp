@@ -1,5 +1,8 @@
 #include "ui/totals_bar.h"
 
+#include "ui/totals_bar_accessible.h"
+
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -35,6 +38,8 @@ TotalsBar::TotalsBar(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // The bar paints all of itself: nothing behind it is painted first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    install_totals_bar_accessibility();
+    setAccessibleName(QStringLiteral("合计栏"));
 }
 
 void TotalsBar::set_text(const QString& text)
@@ -46,6 +51,12 @@ void TotalsBar::set_text(const QString& text)
     const qreal width_before = text_width_;
     lay_out();
     update_tooltip();
+    // The text changes at every key: without a screen reader listening, the
+    // announcement costs no more than the question.
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent announcement(this, text_);
+        QAccessible::updateAccessibility(&announcement);
+    }
 
     // Only what moved or changed is painted again: at a key that is the
     // total and the average, the labels stay.
@@ -81,7 +92,9 @@ const TotalsBar::Stamp& TotalsBar::stamp(const QString& text)
     Stamp made;
     made.width = line.naturalTextWidth();
     made.ascent = line.ascent();
-    const qreal ratio = devicePixelRatioF();
+    if (stamp_ratio_ <= 0)
+        stamp_ratio_ = devicePixelRatioF();
+    const qreal ratio = stamp_ratio_;
     // A pixel of room each side for glyphs that reach past their advance.
     const QSize size(static_cast<int>(std::ceil((made.width + 2) * ratio)),
                      static_cast<int>(std::ceil(line.height() * ratio)) + 1);
@@ -164,6 +177,17 @@ QSize TotalsBar::minimumSizeHint() const
 void TotalsBar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // A window moved to a screen of another scale paints at that screen's
+    // ratio, and a rendering into an image at the image's; stamps of another
+    // ratio would show blurred or blocky. The painter's scale is the ratio of
+    // the pixels it fills, also in the paint that follows a move at once,
+    // while the widget may already tell the new screen's.
+    const QTransform to_device = painter.deviceTransform();
+    const qreal ratio = std::hypot(to_device.m11(), to_device.m12());
+    if (ratio != stamp_ratio_) {
+        stamps_.clear();
+        stamp_ratio_ = ratio;
+    }
     const QRect dirty = event->rect();
     painter.fillRect(dirty, palette().color(QPalette::Window));
     painter.fillRect(0, 0, width(), 1, palette().color(QPalette::Mid));
@@ -183,13 +207,13 @@ void TotalsBar::paintEvent(QPaintEvent* event)
         if (!piece_rect(piece).intersects(dirty))
             continue;
         if (!piece.figure) {
-            const Stamp& label = stamps_[piece.text];
+            const Stamp& label = stamp(piece.text);
             painter.drawImage(QPointF(x - 1, baseline - label.ascent), label.image);
             continue;
         }
         qreal at = x;
         for (QChar c : piece.text) {
-            const Stamp& character = stamps_[QString(c)];
+            const Stamp& character = stamp(QString(c));
             painter.drawImage(QPointF(at - 1, baseline - character.ascent), character.image);
             at += character.width;
         }

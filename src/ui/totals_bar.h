@@ -2,7 +2,8 @@
 
 // The one-line bar along the bottom of the window that shows the totals of
 // the lines: in the text's font at a smaller size, cut short with "…" where
-// the window is too narrow, the whole text then in its tooltip.
+// the window is too narrow, the whole text then in its tooltip. A screen
+// reader finds it as a status bar named «合计栏» whose value is its text.
 
 #include <QFont>
 #include <QHash>
@@ -64,9 +65,11 @@ private:
     QString text_;
     std::vector<Piece> pieces_;
     qreal text_width_ = 0;
-    // Stamps by their text, in the bar's font and colour; a change of either
-    // empties it.
+    // Stamps by their text, in the bar's font and colour and at
+    // `stamp_ratio_` device pixels to a pixel; a change of any empties it.
     QHash<QString, Stamp> stamps_;
+    // The ratio of the last paint (the widget's until the first).
+    qreal stamp_ratio_ = 0;
 };
 
 }  // namespace quillix

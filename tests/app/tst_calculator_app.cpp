@@ -8,6 +8,7 @@
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/text_area.h"
+#include "ui/totals_bar.h"
 #include "ui/window_icon.h"
 #include "calculator_app_access.h"
 #include "file_bytes.h"
@@ -62,6 +63,7 @@ private slots:
     void star_inserts_times_beside_a_selection();
     void colours_follow_the_tags_data();
     void colours_follow_the_tags();
+    void dark_theme_leaves_the_page_light_and_themes_the_rest();
     void return_and_enter_data();
     void return_and_enter();
     void paste_makes_every_line_break_ordinary_data();
@@ -500,6 +502,33 @@ void TstCalculatorApp::colours_follow_the_tags()
     QTest::keyClick(area(), Qt::Key_Escape);  // a pass, which recolours
     const QColor shown = colour_at(column);
     QCOMPARE(shown.isValid() ? shown.name() : QString(), colour.isEmpty() ? QString() : QColor(colour).name());
+}
+
+// The colours were chosen for a white page: under a dark desktop theme the
+// text area keeps it, and a tag without a colour of its own shows in the
+// page's black text, while the rest of the window follows the theme.
+void TstCalculatorApp::dark_theme_leaves_the_page_light_and_themes_the_rest()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    const QPalette theme = QApplication::palette();
+    const auto restore_theme = qScopeGuard([&theme] { QApplication::setPalette(theme); });
+    QApplication::setPalette(dark);
+    write_settings("[Settings]\ndigit_color = \n");
+    start_app();
+
+    set_text(QStringLiteral("12+3"), 4);
+    QTest::keyClick(area(), Qt::Key_Escape);  // a pass, which recolours
+    QCOMPARE(colour_at(0), QColor(Qt::black));
+    QCOMPARE(colour_at(2), QColor(u"red"));
+    QCOMPARE(area()->palette().color(QPalette::Base), QColor(Qt::white));
+    const TotalsBar* bar = CalculatorAppTestAccess::totals_bar(*app);
+    QCOMPARE(bar->palette().color(QPalette::Window), dark.color(QPalette::Window));
+    QCOMPARE(bar->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+    QCOMPARE(root->palette().color(QPalette::Window), dark.color(QPalette::Window));
 }
 
 void TstCalculatorApp::return_and_enter_data()

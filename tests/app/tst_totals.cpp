@@ -8,6 +8,7 @@
 #include "calculator_app_access.h"
 #include "modal_guard.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +34,7 @@ private slots:
     void bar_totals_all_lines_or_the_selected_ones_data();
     void bar_totals_all_lines_or_the_selected_ones();
     void bar_follows_typing();
+    void screen_readers_find_the_text_area_and_the_bar();
     void sum_is_exact_at_every_setting_data();
     void sum_is_exact_at_every_setting();
     void copy_total_data();
@@ -154,6 +156,27 @@ void TstTotals::bar_follows_typing()
     QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 100　计数 1　平均 100　2 行结果已过期"));
     QTest::keyClick(area(), Qt::Key_1);
     QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 113　计数 2　平均 56.5　1 行结果已过期"));
+}
+
+// The bar draws its text from images: a screen reader learns it only from
+// the bar's accessible value. (The announcement of a change needs an active
+// screen reader, which the offscreen platform cannot have.)
+void TstTotals::screen_readers_find_the_text_area_and_the_bar()
+{
+    TotalsBar* bar = CalculatorAppTestAccess::totals_bar(*app);
+
+    QAccessibleInterface* text_area = QAccessible::queryAccessibleInterface(area());
+    QVERIFY(text_area);
+    QCOMPARE(text_area->text(QAccessible::Name), QStringLiteral("计算区"));
+    QAccessibleInterface* totals = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(totals);
+    QCOMPARE(totals->role(), QAccessible::StatusBar);
+    QCOMPARE(totals->text(QAccessible::Name), QStringLiteral("合计栏"));
+
+    QTest::keyClicks(area(), QStringLiteral("1200+34"));
+    const QString expected = QStringLiteral("全部　合计 1,234　计数 1　平均 1,234");
+    QTRY_COMPARE(bar_text(), expected);
+    QCOMPARE(totals->text(QAccessible::Value), expected);
 }
 
 void TstTotals::sum_is_exact_at_every_setting_data()

@@ -155,35 +155,41 @@ void TstLineFigure::totals_text_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("places");
+    QTest::addColumn<bool>("separators");
     QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("whole sheet") << QStringList{"1+2=3", "4", "notes"} << UNLIMITED << 0
+    QTest::newRow("whole sheet") << QStringList{"1+2=3", "4", "notes"} << UNLIMITED << true << 0
                                  << "全部　合计 7　计数 2　平均 3.5";
-    QTest::newRow("selection") << QStringList{"1,234.50", "2,000", "345.67"} << UNLIMITED << 3
+    QTest::newRow("selection") << QStringList{"1,234.50", "2,000", "345.67"} << UNLIMITED << true << 3
                                << "选中 3 行　合计 3,580.17　计数 3　平均 1,193.39";
     QTest::newRow("one selected line is no selection")
-        << QStringList{"4"} << UNLIMITED << 1 << "全部　合计 4　计数 1　平均 4";
-    QTest::newRow("average at two places")
-        << QStringList{"12,000", "345.67", "0", "0", "0"} << 2 << 0 << "全部　合计 12,345.67　计数 5　平均 2,469.13";
+        << QStringList{"4"} << UNLIMITED << true << 1 << "全部　合计 4　计数 1　平均 4";
+    QTest::newRow("average at two places") << QStringList{"12,000", "345.67", "0", "0", "0"} << 2 << true << 0
+                                           << "全部　合计 12,345.67　计数 5　平均 2,469.13";
     QTest::newRow("average that does not end")
-        << QStringList{"1", "0", "0"} << UNLIMITED << 0 << "全部　合计 1　计数 3　平均 0.3333333333";
-    QTest::newRow("count is a plain integer")
-        << QStringList(1000, "1") << UNLIMITED << 1000 << "选中 1000 行　合计 1,000　计数 1000　平均 1";
-    QTest::newRow("no figures") << QStringList{"notes", ""} << UNLIMITED << 0 << "全部";
-    QTest::newRow("stale results told") << QStringList{"1+2=4", "5"} << UNLIMITED << 0
+        << QStringList{"1", "0", "0"} << UNLIMITED << true << 0 << "全部　合计 1　计数 3　平均 0.3333333333";
+    QTest::newRow("counts grouped as the figures are") << QStringList(1000, "1") << UNLIMITED << true << 1000
+                                                       << "选中 1,000 行　合计 1,000　计数 1,000　平均 1";
+    QTest::newRow("counts ungrouped without separators") << QStringList(1000, "1") << UNLIMITED << false << 1000
+                                                         << "选中 1000 行　合计 1000　计数 1000　平均 1";
+    QTest::newRow("no figures") << QStringList{"notes", ""} << UNLIMITED << true << 0 << "全部";
+    QTest::newRow("stale results told") << QStringList{"1+2=4", "5"} << UNLIMITED << true << 0
                                         << "全部　合计 5　计数 1　平均 5　1 行结果已过期";
-    QTest::newRow("stale results only") << QStringList{"1+2=4", "2×2=5"} << UNLIMITED << 2
+    QTest::newRow("stale results only") << QStringList{"1+2=4", "2×2=5"} << UNLIMITED << true << 2
                                         << "选中 2 行　2 行结果已过期";
+    QTest::newRow("stale count grouped") << QStringList(1200, "1+2=4") << UNLIMITED << true << 0
+                                         << "全部　1,200 行结果已过期";
 }
 
 void TstLineFigure::totals_text()
 {
     QFETCH(QStringList, lines);
     QFETCH(int, places);
+    QFETCH(bool, separators);
     QFETCH(int, selected);
     QFETCH(QString, expected);
-    const ResultFormat format = format_at(places);
+    const ResultFormat format = format_at(places, separators);
     QCOMPARE(quillix::totals_text(totals_of(lines, format), format, selected), expected);
 }
 

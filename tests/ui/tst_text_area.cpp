@@ -7,14 +7,19 @@
 
 #include "live/line_wrap.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using quillix::ColorTagger;
@@ -68,6 +73,34 @@ QString unbreakable_at(const QString& line, qsizetype column)
 // line with the line break behind it or the one in front of it.
 enum class Selection { Cursor, DownOneLine, LineAndBreakBehind, BreakInFrontAndLine };
 
+// A dark desktop theme: light text on dark grey.
+QPalette dark_palette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, QColor(0xee, 0xee, 0xee));
+    return dark;
+}
+
+// The contrast ratio of two opaque colours as WCAG defines it: from 1 (the
+// same lightness) to 21 (black on white).
+double contrast(const QColor& first, const QColor& second)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+constexpr QPalette::ColorGroup COLOR_GROUPS[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+
 struct PixelCounts {
     int background = 0;
     int text = 0;
@@ -92,6 +125,9 @@ private slots:
     void typing_leaves_the_window_as_a_full_repaint_draws_it();
     void selected_characters_keep_their_colours_data();
     void selected_characters_keep_their_colours();
+    void page_stays_light_under_a_dark_theme_data();
+    void page_stays_light_under_a_dark_theme();
+    void selection_reads_under_every_default_colour();
 };
 
 void TestTextArea::is_configured_as_calculator_text_area()
@@ -234,12 +270,11 @@ void TestTextArea::selected_characters_keep_their_colours()
     QFETCH(QColor, expected);
 
     TextArea area;
+    // The theme's colour for selected text, which the text area must not use.
     QPalette palette = area.palette();
-    palette.setColor(QPalette::Base, Qt::gray);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Highlight, Qt::yellow);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     area.setPalette(palette);
+    const QColor highlight = area.palette().color(QPalette::Highlight);
     QFont font(u"DejaVu Sans"_s);
     font.setPixelSize(48);
     font.setBold(true);
@@ -265,7 +300,7 @@ void TestTextArea::selected_characters_keep_their_colours()
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            counts.background += pixel == QColor(Qt::yellow);
+            counts.background += pixel == highlight;
             counts.text += pixel == QColor(Qt::black);
             counts.highlighted_text += pixel == QColor(Qt::white);
             counts.tag += pixel == expected;
@@ -380,6 +415,69 @@ void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it()
     const QImage full = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), full.size());
     QVERIFY(shown == full);
+}
+
+void TestTextArea::page_stays_light_under_a_dark_theme_data()
+{
+    QTest::addColumn<bool>("dark_at_start");
+
+    QTest::newRow("theme dark from the start") << true;
+    QTest::newRow("theme turns dark while open") << false;
+}
+
+// Counts exact pixel colours: the glyph of an untagged letter must show in
+// black on white, however dark the theme.
+void TestTextArea::page_stays_light_under_a_dark_theme()
+{
+    QFETCH(bool, dark_at_start);
+    const QPalette theme = QApplication::palette();
+    const auto restore_theme = qScopeGuard([&theme] { QApplication::setPalette(theme); });
+    if (dark_at_start)
+        QApplication::setPalette(dark_palette());
+
+    TextArea area;
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(48);
+    font.setBold(true);
+    area.setFont(font);
+    area.resize(300, 120);
+    area.setPlainText(u"x"_s);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    if (!dark_at_start)
+        QApplication::setPalette(dark_palette());
+
+    for (const QPalette::ColorGroup group : COLOR_GROUPS) {
+        QCOMPARE(area.palette().color(group, QPalette::Base), QColor(Qt::white));
+        QCOMPARE(area.palette().color(group, QPalette::Text), QColor(Qt::black));
+    }
+    const QImage image = area.viewport()->grab().toImage();
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(Qt::white));
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            black += image.pixelColor(x, y) == QColor(Qt::black);
+    }
+    QVERIFY2(black > 20, "the letter shows in black");
+}
+
+// Selected characters keep their tag colours over the highlight: each must
+// still read on it at the contrast large text needs, and the highlight must
+// still stand out from the page.
+void TestTextArea::selection_reads_under_every_default_colour()
+{
+    const QPalette theme = QApplication::palette();
+    const auto restore_theme = qScopeGuard([&theme] { QApplication::setPalette(theme); });
+    QApplication::setPalette(dark_palette());
+    TextArea area;
+    const TagColors tags;
+    for (const QPalette::ColorGroup group : COLOR_GROUPS) {
+        const QColor highlight = area.palette().color(group, QPalette::Highlight);
+        for (const QColor& text : {tags.digit_color, tags.operator_color, tags.result_color, QColor(Qt::black)})
+            QVERIFY2(contrast(text, highlight) >= 3.0, qPrintable(text.name() + u" on "_s + highlight.name()));
+        QVERIFY2(contrast(highlight, area.palette().color(group, QPalette::Base)) >= 1.2,
+                 qPrintable(highlight.name()));
+    }
 }
 
 QTEST_MAIN(TestTextArea)
