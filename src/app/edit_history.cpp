@@ -119,12 +119,17 @@ EditHistory::Step* EditHistory::newest()
     return undo_.empty() ? nullptr : &undo_.back();
 }
 
-void EditHistory::record(const LinesChange& change)
+// Something new: what was undone can no longer be done again.
+void EditHistory::drop_redo()
 {
-    // Something new: what was undone can no longer be done again.
     for (const Step& step : redo_)
         bytes_ -= step.bytes;
     redo_.clear();
+}
+
+void EditHistory::record(const LinesChange& change)
+{
+    drop_redo();
     // A change outside any action (a drop, which the text area handles on
     // its own) opens a step of its own that what follows it joins.
     if (!open_) {
@@ -178,8 +183,11 @@ void EditHistory::record(const LinesChange& change, StepId owner)
 
 void EditHistory::set_payload(StepId step, std::any payload)
 {
+    // The step under way is the user's new action even when its text is
+    // the same (an option change no result follows): it too ends the redo.
     if (open_ && open_->id == step) {
         open_->payload = std::move(payload);
+        drop_redo();
         return;
     }
     for (std::deque<Step>* steps : {&undo_, &redo_}) {

@@ -108,6 +108,7 @@ private:
     };
 
     void close_open_step(const std::optional<CursorPlace>& cursor);
+    void drop_redo();
     void push(Step step);
     void add_change(Step& step, const LinesChange& change);
     [[nodiscard]] Step* newest();

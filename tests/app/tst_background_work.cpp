@@ -313,7 +313,15 @@ QStringList completed_forms(const QString& line, const ResultOptions& options)
 void TstBackgroundWork::check_step_state(const QString& expected_text, const ResultOptions& expected_options,
                                          const QString& what)
 {
-    QVERIFY2(result_options() == expected_options, qPrintable(what + QStringLiteral(": options")));
+    const ResultOptions now_options = result_options();
+    QVERIFY2(now_options == expected_options,
+             qPrintable(what + QStringLiteral(": options %1/%2/%3, not %4/%5/%6")
+                                   .arg(int(now_options.use_thousands_separator))
+                                   .arg(now_options.decimal_places)
+                                   .arg(now_options.round_mode)
+                                   .arg(int(expected_options.use_thousands_separator))
+                                   .arg(expected_options.decimal_places)
+                                   .arg(expected_options.round_mode)));
     QCOMPARE(action(MenuCommand::ToggleThousandsSeparator)->isChecked(), expected_options.use_thousands_separator);
     const QByteArray settings = read_settings();
     QVERIFY2(settings.contains(QByteArray("decimal_places = ") + QByteArray::number(expected_options.decimal_places)),
@@ -422,6 +430,7 @@ void TstBackgroundWork::random_edits_undo_to_what_each_step_left()
         if (roll < 20) {
             if (!history.can_redo())
                 continue;
+            QVERIFY2(!after_steps.empty(), qPrintable(what + QStringLiteral(": a redo left after a new step")));
             QTest::keyClick(area(), Qt::Key_Y, Qt::ControlModifier);
             if (history.steps_to_undo() == steps) {
                 // Refused whole: lines it would replace read otherwise now.

@@ -189,6 +189,13 @@ void TstEditHistory::something_new_ends_the_redo()
     history.begin_step(CursorPlace{});
     history.record(change(0, QStringLiteral(""), QStringLiteral("2")));
     QVERIFY(!history.can_redo());
+
+    // An option change no line follows is something new all the same.
+    QVERIFY(undo(history));
+    QVERIFY(history.can_redo());
+    const StepId option_change = history.begin_step(CursorPlace{});
+    history.set_payload(option_change, QStringLiteral("places 2"));
+    QVERIFY(!history.can_redo());
 }
 
 void TstEditHistory::an_action_that_changed_nothing_is_no_step()
