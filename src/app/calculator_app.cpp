@@ -185,6 +185,10 @@ void CalculatorApp::_create_widgets()
         totals_->follow(change);
         // The work of idle time records its own lines, each for the step
         // that started it; an undo or a redo is no new step.
+        if (pass_owner_) {
+            history_.record(change, *pass_owner_);
+            return;
+        }
         if (history_paused_ || undo_redo_->is_replaying() || calculation_->is_writing())
             return;
         history_.record(change);
@@ -247,6 +251,10 @@ void CalculatorApp::_create_idle_work()
         history_, *mirror_, *text_area, *calculation_,
         UndoRedo::Steps{[this] { return _cursor_place(); },
                         [this](const ResultOptions& options) { _apply_result_options(options); },
+                        [this](StepId step) {
+                            const QScopedValueRollback owner(pass_owner_, std::optional(step));
+                            _process_line(PassClipboard::Leave);
+                        },
                         [this] { save_settings(); }, [this] { apply_color_tags(); },
                         [this] {
                             if (services_.beep)

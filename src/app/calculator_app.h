@@ -187,6 +187,8 @@ private:
     // Set while a change of the text is no step of the history: the last
     // text put back at start.
     bool history_paused_ = false;
+    // The step a redone option change's pass of the cursor's line writes for.
+    std::optional<StepId> pass_owner_;
 };
 
 }  // namespace quillix

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextObject>
 
 #include <algorithm>
 
@@ -13,6 +14,14 @@ namespace {
 // An option change brings the lines on screen up to date at once for this
 // long; a screen of heavy lines goes on in idle time.
 constexpr int AT_ONCE_MS = 5;
+
+// The stamps a line carried before the runs that passed it since, oldest
+// first: when such a run is dropped, the line is again as handled as it was
+// before it, a line the user had changed still the user's.
+class EarlierStamps : public QTextBlockUserData {
+public:
+    QList<int> stamps;
+};
 
 }  // namespace
 
@@ -29,10 +38,24 @@ void SheetCalculation::set_write_listener(WriteListener listener)
     write_listener_ = std::move(listener);
 }
 
-bool SheetCalculation::is_handled(const QTextBlock& block, const Run& run) const
+// The stamp of the newest pass of the line that was not dropped; -1: none.
+int SheetCalculation::stamp_of(const QTextBlock& block) const
 {
     const int stamp = block.userState();
-    return stamp >= run.stamp && !cancelled_stamps_.contains(stamp);
+    if (!cancelled_stamps_.contains(stamp))
+        return stamp;
+    if (const auto* earlier = static_cast<const EarlierStamps*>(block.userData())) {
+        for (auto it = earlier->stamps.rbegin(); it != earlier->stamps.rend(); ++it) {
+            if (!cancelled_stamps_.contains(*it))
+                return *it;
+        }
+    }
+    return -1;
+}
+
+bool SheetCalculation::is_handled(const QTextBlock& block, const Run& run) const
+{
+    return stamp_of(block) >= run.stamp;
 }
 
 bool SheetCalculation::covers(const Run& run, const QTextBlock& block) const
@@ -63,13 +86,13 @@ void SheetCalculation::bring_up_to_date(Run& run, const QTextBlock& block, const
     if (is_handled(block, run))
         return;
     const QString line = block.text();
-    if (run.kind == RunKind::Pasted || waits_for_paste(block)) {
-        if (holds_operator_between_numbers(line)) {
-            const LinePassResult pass = run_line_pass(line, static_cast<int>(line.size()), options);
-            if (pass.line != line)
-                write(run, block, line, pass.line, pass.cursor);
-        }
-    } else if (const qsizetype first = line.indexOf(u'='); first >= 0) {
+    // A pasted line without a sum to calculate is left as pasted; under an
+    // option change its results follow the options all the same.
+    if ((run.kind == RunKind::Pasted || waits_for_paste(block)) && holds_operator_between_numbers(line)) {
+        const LinePassResult pass = run_line_pass(line, static_cast<int>(line.size()), options);
+        if (pass.line != line)
+            write(run, block, line, pass.line, pass.cursor);
+    } else if (const qsizetype first = line.indexOf(u'='); run.kind == RunKind::Results && first >= 0) {
         bool has_result = false;
         for (qsizetype eq = first; eq >= 0 && !has_result; eq = line.indexOf(u'=', eq + 1))
             has_result = result_number_length(line, eq + 1) > 0;
@@ -79,7 +102,16 @@ void SheetCalculation::bring_up_to_date(Run& run, const QTextBlock& block, const
                 write(run, block, line, pass.line, -1);
         }
     }
-    QTextBlock(block).setUserState(run.stamp);
+    QTextBlock stamped(block);
+    if (const int earlier = stamp_of(block); earlier >= 0) {
+        auto* kept = static_cast<EarlierStamps*>(stamped.userData());
+        if (!kept) {
+            kept = new EarlierStamps;
+            stamped.setUserData(kept);
+        }
+        kept->stamps.append(earlier);
+    }
+    stamped.setUserState(run.stamp);
 }
 
 void SheetCalculation::write_batch(
@@ -214,14 +246,19 @@ void SheetCalculation::mark_handled(int first, int count)
         return;
     const int stamp = ++newest_stamp_;
     QTextBlock block = area_->document()->findBlockByNumber(first);
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        // The user's mark is newer than any run's and is never dropped.
+        block.setUserData(nullptr);
         block.setUserState(stamp);
+    }
 }
 
 void SheetCalculation::mark_handled(QTextBlock block)
 {
-    if (!runs_.empty())
-        block.setUserState(++newest_stamp_);
+    if (runs_.empty())
+        return;
+    block.setUserData(nullptr);
+    block.setUserState(++newest_stamp_);
 }
 
 std::vector<SheetCalculation::LeftLines> SheetCalculation::cancel_owned(StepId owner)

@@ -126,6 +126,7 @@ private:
     using RunWrite = std::function<void(const Run& run, const QTextBlock& block, const QString& old_line,
                                         const QString& line, int pass_cursor)>;
 
+    [[nodiscard]] int stamp_of(const QTextBlock& block) const;
     [[nodiscard]] bool is_handled(const QTextBlock& block, const Run& run) const;
     [[nodiscard]] bool covers(const Run& run, const QTextBlock& block) const;
     [[nodiscard]] bool waits_for_paste(const QTextBlock& block) const;

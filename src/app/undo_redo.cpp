@@ -55,7 +55,8 @@ bool UndoRedo::undo()
 }
 
 // An option change done again sets its options and brings every result in
-// line with them anew, as the first time: its step keeps what this run
+// line with them anew, as the first time (the cursor's line by the pass the
+// change ran on it, which may render it otherwise than the sheet's run): its step keeps what this run
 // writes, so that it can be undone again whatever the text meanwhile met.
 // Any other step is done again as recorded, and a paste's lines that still
 // waited when it was undone wait again.
@@ -71,6 +72,7 @@ bool UndoRedo::redo()
         steps_.apply_options(*payload.options_after);
         write(Replay{{}, replay->cursor, replay->step, {}}, false);
         calculation_.start_results(replay->step);
+        steps_.pass_current_line(replay->step);
         steps_.save();
         return true;
     }
@@ -107,9 +109,23 @@ void UndoRedo::write(const Replay& replay, bool by_user)
             if (!first.isValid() || !last.isValid())
                 break;
             QTextCursor edit(document);
-            edit.setPosition(first.position());
-            edit.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-            edit.insertText(change.new_lines.join(u'\n'));
+            if (change.old_lines.size() == change.new_lines.size()) {
+                // Line by line, so that each line stays the same block and
+                // keeps what the work under way knows of it: a line its
+                // runs had handled before the step stays handled.
+                QTextBlock block = first;
+                for (const QString& line : change.new_lines) {
+                    edit.setPosition(block.position());
+                    edit.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+                    if (edit.selectedText() != line)
+                        edit.insertText(line);
+                    block = edit.block().next();
+                }
+            } else {
+                edit.setPosition(first.position());
+                edit.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+                edit.insertText(change.new_lines.join(u'\n'));
+            }
             if (by_user)
                 calculation_.mark_handled(change.first, static_cast<int>(change.new_lines.size()));
         }

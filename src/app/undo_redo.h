@@ -34,6 +34,9 @@ public:
         // The options that render results become `options`: the menu's
         // check marks, the colouring and the totals follow.
         std::function<void(const ResultOptions& options)> apply_options;
+        // The pass of the line the cursor is in, as an option change runs it,
+        // its changes recorded into `step`.
+        std::function<void(StepId step)> pass_current_line;
         // After an option change was undone or redone, with the text as it
         // now stands: the settings file follows.
         std::function<void()> save;
