@@ -502,7 +502,7 @@ void CalculatorApp::_apply_options_to_sheet(const ResultOptions& before)
     const StepId step = _begin_step();
     const ResultOptions after = ResultOptions::of(options_);
     if (after != before)
-        history_.set_payload(step, StepPayload{before, after, {}});
+        history_.set_payload(step, StepPayload{before, after, _cursor_place(), {}});
     color_tagger_->set_result_format(_result_format());
     totals_->set_format(_result_format());
     calculation_->start_results(step);

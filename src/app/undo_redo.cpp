@@ -70,9 +70,17 @@ bool UndoRedo::redo()
     if (payload.options_after) {
         history_.commit_redo(EditHistory::RedoneChanges::Dropped);
         steps_.apply_options(*payload.options_after);
-        write(Replay{{}, replay->cursor, replay->step, {}}, false);
+        if (payload.pass_cursor) {
+            QTextCursor place = area_.textCursor();
+            const int end = area_.document()->characterCount() - 1;
+            place.setPosition(std::clamp(payload.pass_cursor->anchor, 0, end));
+            place.setPosition(std::clamp(payload.pass_cursor->position, 0, end), QTextCursor::KeepAnchor);
+            area_.setTextCursor(place);
+        }
         calculation_.start_results(replay->step);
-        steps_.pass_current_line(replay->step);
+        if (payload.pass_cursor)
+            steps_.pass_current_line(replay->step);
+        write(Replay{{}, replay->cursor, replay->step, {}}, false);
         steps_.save();
         return true;
     }

@@ -22,6 +22,8 @@ struct StepPayload {
     // An option change: the options that render results before and after it.
     std::optional<ResultOptions> options_before;
     std::optional<ResultOptions> options_after;
+    // Where the cursor stood when the options changed: its line was passed.
+    std::optional<CursorPlace> pass_cursor;
     // Pasted lines whose results still waited when the step was undone.
     std::vector<SheetCalculation::LeftLines> left_lines;
 };

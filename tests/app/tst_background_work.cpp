@@ -233,11 +233,13 @@ void TstBackgroundWork::copy_total_waits_for_the_final_figure()
 
 void TstBackgroundWork::bar_tells_that_it_is_still_counting()
 {
+    scheduler().hold(true);
     QGuiApplication::clipboard()->setText(sums(5000));
     QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
     QVERIFY(app->has_pending_recalculation());
-    QTest::qWait(30);
-    QVERIFY2(bar_text().contains(QStringLiteral("计算中…")), qPrintable(bar_text()));
+    scheduler().run_turn();
+    QVERIFY2(bar_text().contains(QRegularExpression(QStringLiteral("^全部　计算中… \\d{1,2}%$"))), qPrintable(bar_text()));
+    scheduler().hold(false);
     QTRY_VERIFY_WITH_TIMEOUT(bar_text().startsWith(QStringLiteral("全部　合计 17,497,500　计数 ")), 60'000);
 }
 
