@@ -45,6 +45,10 @@ private slots:
     void undo_of_an_option_change_takes_the_option_back_data();
     void undo_of_an_option_change_takes_the_option_back();
     void copy_total_waits_for_the_final_figure();
+    void copy_total_with_progress_data();
+    void copy_total_with_progress();
+    void replay_that_cannot_be_made_is_refused_whole_data();
+    void replay_that_cannot_be_made_is_refused_whole();
     void bar_tells_that_it_is_still_counting();
     void menu_opens_without_judging_the_lines();
     void start_after_an_unfinished_recalculation_finishes_it();
@@ -63,11 +67,11 @@ private:
         QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    void start_app()
+    void start_app(AppServices services = {})
     {
         cleanup();
         root = std::make_unique<QWidget>();
-        app = std::make_unique<CalculatorApp>(root.get(), AppServices{});
+        app = std::make_unique<CalculatorApp>(root.get(), std::move(services));
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
         area()->setFocus();
@@ -229,6 +233,88 @@ void TstBackgroundWork::copy_total_waits_for_the_final_figure()
     app->copy_total();
     // The sum of i+1000 for i below 5,000.
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("17,497,500"));
+}
+
+void TstBackgroundWork::copy_total_with_progress_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("run to the end") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// The wait for the final figure goes through the progress dialog, its share
+// rising to the end; cancelled, nothing is copied, not even a partial total.
+void TstBackgroundWork::copy_total_with_progress()
+{
+    QFETCH(bool, cancel);
+    QList<double> shares;
+    AppServices services;
+    services.run_with_progress = [&](QWidget*, const QString& title, const std::function<double()>& piece) {
+        if (title != QStringLiteral("复制合计"))
+            return false;
+        for (;;) {
+            shares.append(piece());
+            if (shares.back() >= 1)
+                return true;
+            if (cancel)
+                return false;
+        }
+    };
+    start_app(std::move(services));
+    scheduler().hold(true);
+    QGuiApplication::clipboard()->setText(sums(20'000));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    app->copy_total();
+    QVERIFY(!shares.isEmpty());
+    QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+    if (cancel) {
+        QCOMPARE(shares.size(), 1);
+        QVERIFY(shares.front() < 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    } else {
+        QVERIFY(shares.size() > 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("219,990,000"));
+    }
+}
+
+void TstBackgroundWork::replay_that_cannot_be_made_is_refused_whole_data()
+{
+    QTest::addColumn<bool>("redo");
+    QTest::newRow("undo") << false;
+    QTest::newRow("redo") << true;
+}
+
+// A line the step would give back that no longer reads as the step left it
+// (work outside the history wrote it): nothing is written, the history
+// stays where it was, and the desktop beeps.
+void TstBackgroundWork::replay_that_cannot_be_made_is_refused_whole()
+{
+    QFETCH(bool, redo);
+    int beeps = 0;
+    AppServices services;
+    services.beep = [&beeps] { ++beeps; };
+    start_app(std::move(services));
+    set_text(QStringLiteral("note 12\n1+1=2"));
+    QTest::keyClick(area(), Qt::Key_Up);
+    QTest::keyClick(area(), Qt::Key_End);
+    QTest::keyClick(area(), Qt::Key_Backspace);
+    QCOMPARE(text(), QStringLiteral("note 1\n1+1=2"));
+    if (redo)
+        QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
+    const EditHistory& history = CalculatorAppTestAccess::history(*app);
+    const int steps = history.steps_to_undo();
+    const bool could_redo = history.can_redo();
+
+    CalculatorAppTestAccess::stop_history(*app);
+    QTextCursor first_line(area()->document()->firstBlock());
+    first_line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    first_line.insertText(QStringLiteral("memo 3"));
+    QTest::keyClick(area(), redo ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), QStringLiteral("memo 3\n1+1=2"));
+    QCOMPARE(beeps, 1);
+    QCOMPARE(history.steps_to_undo(), steps);
+    QCOMPARE(history.can_redo(), could_redo);
 }
 
 void TstBackgroundWork::bar_tells_that_it_is_still_counting()
