@@ -5,6 +5,7 @@
 #include "app/calculator_app.h"
 #include "app/idle_scheduler.h"
 #include "app/settings_file.h"
+#include "arith/capital_amount.h"
 #include "live/line_figure.h"
 #include "live/line_pass.h"
 #include "ui/decimal_places_dialog.h"
@@ -45,8 +46,8 @@ private slots:
     void undo_of_an_option_change_takes_the_option_back_data();
     void undo_of_an_option_change_takes_the_option_back();
     void copy_total_waits_for_the_final_figure();
-    void copy_total_with_progress_data();
-    void copy_total_with_progress();
+    void copies_wait_with_progress_data();
+    void copies_wait_with_progress();
     void replay_that_cannot_be_made_is_refused_whole_data();
     void replay_that_cannot_be_made_is_refused_whole();
     void bar_tells_that_it_is_still_counting();
@@ -235,22 +236,28 @@ void TstBackgroundWork::copy_total_waits_for_the_final_figure()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("17,497,500"));
 }
 
-void TstBackgroundWork::copy_total_with_progress_data()
+void TstBackgroundWork::copies_wait_with_progress_data()
 {
+    QTest::addColumn<bool>("capital");
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("run to the end") << false;
-    QTest::newRow("cancelled") << true;
+    QTest::newRow("复制合计, run to the end") << false << false;
+    QTest::newRow("复制合计, cancelled") << false << true;
+    QTest::newRow("复制大写金额 of a selection, run to the end") << true << false;
+    QTest::newRow("复制大写金额 of a selection, cancelled") << true << true;
 }
 
-// The wait for the final figure goes through the progress dialog, its share
-// rising to the end; cancelled, nothing is copied, not even a partial total.
-void TstBackgroundWork::copy_total_with_progress()
+// The wait for the final figure (a total, an amount in words) goes through
+// the progress dialog, its share rising to the end; cancelled, nothing is
+// copied, not even a partial figure.
+void TstBackgroundWork::copies_wait_with_progress()
 {
+    QFETCH(bool, capital);
     QFETCH(bool, cancel);
+    const QString title = capital ? QStringLiteral("复制大写金额") : QStringLiteral("复制合计");
     QList<double> shares;
     AppServices services;
-    services.run_with_progress = [&](QWidget*, const QString& title, const std::function<double()>& piece) {
-        if (title != QStringLiteral("复制合计"))
+    services.run_with_progress = [&](QWidget*, const QString& dialog_title, const std::function<double()>& piece) {
+        if (dialog_title != title)
             return false;
         for (;;) {
             shares.append(piece());
@@ -265,7 +272,12 @@ void TstBackgroundWork::copy_total_with_progress()
     QGuiApplication::clipboard()->setText(sums(20'000));
     QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    app->copy_total();
+    if (capital) {
+        area()->selectAll();
+        app->copy_capital_amount();
+    } else {
+        app->copy_total();
+    }
     QVERIFY(!shares.isEmpty());
     QVERIFY(std::is_sorted(shares.begin(), shares.end()));
     if (cancel) {
@@ -274,7 +286,8 @@ void TstBackgroundWork::copy_total_with_progress()
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     } else {
         QVERIFY(shares.size() > 1);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("219,990,000"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 capital ? *capital_amount(u"219,990,000") : QStringLiteral("219,990,000"));
     }
 }
 
