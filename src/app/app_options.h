@@ -27,8 +27,33 @@ struct AppOptions {
     QString digit_color = QStringLiteral("blue");
     QString operator_color = QStringLiteral("red");
     QString result_color = QStringLiteral("green");
+    // Not an option the user sets: the text was saved while its results
+    // were still being brought in line with the options, so the next start
+    // finishes that.
+    bool recalculate_results = false;
 
     bool operator==(const AppOptions& other) const = default;
+};
+
+// The options results are rendered by, which an option change of the sheet
+// sets together and its undo takes back together.
+struct ResultOptions {
+    bool use_thousands_separator = true;
+    int decimal_places = -1;
+    QString round_mode = QStringLiteral("round");
+
+    [[nodiscard]] static ResultOptions of(const AppOptions& options)
+    {
+        return {options.use_thousands_separator, options.decimal_places, options.round_mode};
+    }
+    void apply_to(AppOptions& options) const
+    {
+        options.use_thousands_separator = use_thousands_separator;
+        options.decimal_places = decimal_places;
+        options.round_mode = round_mode;
+    }
+
+    bool operator==(const ResultOptions& other) const = default;
 };
 
 }  // namespace quillix

@@ -1,11 +1,15 @@
 #include "app/app_services.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace quillix {
 
@@ -75,6 +79,27 @@ AppServices AppServices::platform()
             return QString();
         return dialog.selectedFiles().first();
     };
+    services.run_with_progress = [](QWidget* parent, const QString& title, const std::function<double()>& piece) {
+        // Shown only once the work has taken half a second: most of it is
+        // done before the dialog could be seen.
+        constexpr int STEPS = 1000;
+        QProgressDialog dialog(QStringLiteral("正在计算\u2026"), QStringLiteral("取消"), 0, STEPS, parent);
+        dialog.setWindowTitle(title);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setMinimumDuration(500);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.setValue(0);
+        for (;;) {
+            const double share = piece();
+            if (share >= 1)
+                return true;
+            dialog.setValue(std::clamp(static_cast<int>(share * STEPS), 1, STEPS - 1));
+            if (dialog.wasCanceled())
+                return false;
+        }
+    };
+    services.beep = [] { QApplication::beep(); };
     return services;
 }
 

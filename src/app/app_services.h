@@ -47,8 +47,17 @@ struct AppServices {
     // cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& suggested)> choose_text_file;
 
+    // Long work done a piece at a time: `piece` does some and gives the share
+    // done so far, 1 once all is done. A progress dialog titled `title` with
+    // 取消 shows once the work has taken half a second. False when the user
+    // cancelled. Unset, the pieces run to the end without a dialog.
+    std::function<bool(QWidget* parent, const QString& title, const std::function<double()>& piece)>
+        run_with_progress;
+    // The desktop's beep: an undo or a redo that cannot be made.
+    std::function<void()> beep;
+
     // The platform's message boxes, colour chooser, file dialogs, question
-    // box and print dialog.
+    // box, print dialog, progress dialog and beep.
     static AppServices platform();
 };
 

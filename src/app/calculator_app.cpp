@@ -2,18 +2,22 @@
 
 #include "app/atomic_file.h"
 #include "app/close_guard.h"
+#include "app/coloring_job.h"
 #include "app/context_menu.h"
 #include "app/drop_landing.h"
+#include "app/idle_scheduler.h"
 #include "app/incoming_text_limit.h"
 #include "app/pass_writer.h"
-#include "app/paste_calculation.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
-#include "app/sheet_recalculation.h"
+#include "app/sheet_calculation.h"
 #include "app/sheet_totals.h"
 #include "app/stored_file.h"
 #include "app/stored_text_capacity.h"
 #include "app/text_mirror.h"
+#include "app/totals_upkeep.h"
+#include "app/undo_redo.h"
+#include "app/work_finisher.h"
 
 #include "arith/capital_amount.h"
 #include "live/line_figure.h"
@@ -57,9 +61,6 @@ const QString WINDOW_TITLE = QStringLiteral("Quillix（一款专为财务牛马�
 constexpr int WINDOW_WIDTH = 600;
 constexpr int WINDOW_HEIGHT = 400;
 constexpr int FRAME_MARGIN = 5;
-// A key changes a line or two; a paste or an undo may change thousands,
-// which are judged in idle time instead.
-constexpr int FEW_LINES_TO_JUDGE_AT_ONCE = 16;
 // Beside the settings file, named after it.
 const QString RECOVERY_SUFFIX = QStringLiteral(".recovery");
 // The restored text waits for the event loop, as the text area is built
@@ -138,16 +139,15 @@ void CalculatorApp::_create_widgets()
     root_layout->addWidget(totals_bar_);
 
     color_tagger_ = new ColorTagger(text_area->document(), this);
-    auto visible_range = [this] { return text_area->visible_range(); };
-    color_tagger_->set_visible_range_provider(visible_range);
+    color_tagger_->set_visible_range_provider([this] { return text_area->visible_range(); });
     color_tagger_->set_result_format(_result_format());
     _apply_tag_colors();
     writer_ = std::make_unique<PassWriter>(*text_area, *color_tagger_);
-    sheet_ = new SheetRecalculation(text_area, *writer_, visible_range, this);
-    paste_ = new PasteCalculation(
-        text_area, *writer_, visible_range, [this] { return LinePassOptions{_result_format(), false}; }, this);
-    connect(text_area, &TextArea::text_inserted, paste_, &PasteCalculation::add);
     mirror_ = new TextMirror(text_area->document(), this);
+    totals_ = new SheetTotals(this);
+    totals_->set_format(_result_format());
+    totals_->follow(LinesChange{0, {}, mirror_->all_lines()});
+    _create_idle_work();
     incoming_limit_ = std::make_unique<IncomingTextLimit>(
         *mirror_, [this] { return stored_text_capacity(options_); },
         [this](const QString& title, const QString& text) {
@@ -159,14 +159,10 @@ void CalculatorApp::_create_widgets()
         *text_area, *writer_,
         DropLanding::Steps{[this] { return LinePassOptions{_result_format(), false}; },
                            [this] { _process_line(PassClipboard::CopyResult); },
-                           [this](int first, int last) { paste_->add(first, last); }});
+                           [this](int first, int last) {
+                               calculation_->add_paste(first, last, _step_of_the_action());
+                           }});
     text_area->set_drop_handler([this](const TextDrop& drop) { return drops_->land(drop); });
-    totals_ = new SheetTotals(this);
-    totals_->set_format(_result_format());
-    totals_->follow(LinesChange{0, {}, mirror_->all_lines()});
-    connect(totals_, &SheetTotals::changed, this, &CalculatorApp::_schedule_totals_refresh);
-    connect(text_area, &QPlainTextEdit::selectionChanged, this, &CalculatorApp::_schedule_totals_refresh);
-    _schedule_totals_refresh();
 
     context_menu = new ContextMenu(text_area, options_);
     connect(context_menu, &ContextMenu::triggered, this, &CalculatorApp::_on_menu_command);
@@ -178,8 +174,8 @@ void CalculatorApp::_create_widgets()
             _process_line(clipboard);
     };
     actions.begin_step = [this] { _begin_step(); };
-    actions.undo = [this] { return _undo(); };
-    actions.redo = [this] { return _redo(); };
+    actions.undo = [this] { return undo_redo_->undo(); };
+    actions.redo = [this] { return undo_redo_->redo(); };
     actions.clear = [this] { _clear_text(); };
     actions.show_menu = [this](const QPoint& screen_position) { show_context_menu(screen_position); };
     actions.recolor = [this] { apply_color_tags(); };
@@ -188,8 +184,16 @@ void CalculatorApp::_create_widgets()
 
     mirror_->set_change_listener([this](const LinesChange& change) {
         totals_->follow(change);
-        if (!history_paused_)
-            history_.record(change);
+        // The work of idle time records its own lines, each for the step
+        // that started it; an undo or a redo is no new step.
+        if (pass_owner_) {
+            history_.record(change, *pass_owner_);
+            return;
+        }
+        if (history_paused_ || undo_redo_->is_replaying() || calculation_->is_writing())
+            return;
+        history_.record(change);
+        calculation_->mark_handled(change.first, static_cast<int>(change.new_lines.size()));
     });
     connect(text_area->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         // Colours are no change of the text: colouring a large paste goes on
@@ -203,6 +207,61 @@ void CalculatorApp::_create_widgets()
     // The end of a desktop session saves as a close does, but asks nothing:
     // a box would hold up the session's end.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { close_guard_->save_without_asking(); });
+}
+
+// The work that waits for idle time, shared out by one scheduler: the
+// colours, the results of pasted lines and of the sheet after an option
+// change, the totals bar; and undo and redo, which stop the work of the
+// step they take back.
+void CalculatorApp::_create_idle_work()
+{
+    scheduler_ = new IdleScheduler(this);
+    coloring_ = new ColoringJob(*color_tagger_, *scheduler_, this);
+    scheduler_->add(coloring_);
+
+    calculation_ = new SheetCalculation(
+        text_area, *writer_, [this] { return text_area->visible_range(); },
+        [this] { return LinePassOptions{_result_format(), false}; }, this);
+    calculation_->set_write_listener([this](const std::vector<LinesChange>& changes, std::optional<StepId> owner) {
+        // Work that belongs to no step (a recalculation taken up at start)
+        // is no step either.
+        if (!owner)
+            return;
+        for (const LinesChange& change : changes)
+            history_.record(change, *owner);
+    });
+    connect(calculation_, &SheetCalculation::work_waiting, scheduler_, &IdleScheduler::wake);
+    connect(calculation_, &SheetCalculation::results_run_changed, this,
+            [this](bool running) { options_.recalculate_results = running; });
+    connect(text_area, &TextArea::text_inserted, this,
+            [this](int first, int last) { calculation_->add_paste(first, last, _step_of_the_action()); });
+    scheduler_->add(calculation_);
+
+    totals_upkeep_ = new TotalsUpkeep(text_area, *totals_, *calculation_, totals_bar_,
+                                      TotalsUpkeep::Steps{[this] { return _result_format(); },
+                                                          [this] { return options_.show_totals; }},
+                                      this);
+    connect(totals_, &SheetTotals::changed, totals_upkeep_, &TotalsUpkeep::lines_changed);
+    connect(text_area, &QPlainTextEdit::selectionChanged, totals_upkeep_, &TotalsUpkeep::lines_changed);
+    connect(totals_upkeep_, &TotalsUpkeep::work_waiting, scheduler_, &IdleScheduler::wake);
+    connect(scheduler_, &IdleScheduler::turn_done, totals_upkeep_, &TotalsUpkeep::show_progress);
+    scheduler_->add(totals_upkeep_);
+    totals_upkeep_->lines_changed();
+
+    undo_redo_ = std::make_unique<UndoRedo>(
+        history_, *mirror_, *text_area, *calculation_,
+        UndoRedo::Steps{[this] { return _cursor_place(); },
+                        [this](const ResultOptions& options) { _apply_result_options(options); },
+                        [this](StepId step) {
+                            const QScopedValueRollback owner(pass_owner_, std::optional(step));
+                            _process_line(PassClipboard::Leave);
+                        },
+                        [this] { save_settings(); }, [this] { apply_color_tags(); },
+                        [this] {
+                            if (services_.beep)
+                                services_.beep();
+                        }});
+    finisher_ = std::make_unique<WorkFinisher>(*calculation_, *totals_, services_, root);
 }
 
 void CalculatorApp::_apply_tag_colors()
@@ -284,11 +343,13 @@ void CalculatorApp::_on_menu_command(MenuCommand command)
     }
 }
 
+// The menu opens at once: lines still waiting are not judged to decide
+// whether a total can be copied.
 void CalculatorApp::show_context_menu(const QPoint& screen_position)
 {
-    const bool has_capital_amount = _capital_amount_at_cursor().has_value();
-    const std::optional<FigureTotals> totals = _totals_now();
-    const bool has_total = totals && totals->count > 0;
+    const bool has_total = _may_have_total();
+    const bool has_capital_amount =
+        totals_upkeep_->scope().selected > 0 ? has_total : _capital_amount_at_cursor().has_value();
     context_menu->popup(screen_position, options_, [has_capital_amount, has_total](MenuCommand command) {
         if (command == MenuCommand::CopyCapitalAmount)
             return has_capital_amount;
@@ -316,8 +377,10 @@ void CalculatorApp::load_settings()
         if (!saved_later)
             text = left_over->text;
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        options_.recalculate_results = false;
         return;
+    }
     pending_text_ = text;
     QTimer::singleShot(RESTORE_DELAY_MS, this, [this] { _restore_pending_text(); });
 }
@@ -325,7 +388,8 @@ void CalculatorApp::load_settings()
 // The last text goes in at the start, coloured but neither processed nor
 // saved; the cursor ends behind it. A close, or anything that changes the
 // text, before the timer does it first, so the text read at start is saved
-// again, not lost.
+// again, not lost. A text saved while its results still followed an option
+// change follows it now; that work is no step the user could undo.
 void CalculatorApp::_restore_pending_text()
 {
     if (!pending_text_ || !text_area)
@@ -338,6 +402,8 @@ void CalculatorApp::_restore_pending_text()
     cursor.insertText(text);
     text_area->setTextCursor(cursor);
     apply_color_tags();
+    if (options_.recalculate_results)
+        calculation_->start_results(std::nullopt);
 }
 
 // The text exactly as the document holds it, lines joined by "\n", from the
@@ -398,69 +464,27 @@ CursorPlace CalculatorApp::_cursor_place() const
 // the place it comes back to. Holding the keys back would do the same; this
 // needs no queue of events, and the history and the recovery file can only
 // ever start from the text that came back, never replace it unseen.
-void CalculatorApp::_begin_step(EditHistory::StepKind kind)
+StepId CalculatorApp::_begin_step()
 {
     _restore_pending_text();
-    history_.begin_step(_cursor_place(), kind);
+    return history_.begin_step(_cursor_place());
 }
 
-bool CalculatorApp::_undo()
+StepId CalculatorApp::_step_of_the_action()
 {
-    const std::optional<Replay> replay = history_.undo(_cursor_place());
-    if (replay)
-        _replay(*replay);
-    return replay.has_value();
+    const std::optional<StepId> open = history_.open_step();
+    return open ? *open : _begin_step();
 }
 
-bool CalculatorApp::_redo()
-{
-    const std::optional<Replay> replay = history_.redo(_cursor_place());
-    if (replay)
-        _replay(*replay);
-    return replay.has_value();
-}
-
-// Puts the lines of a step back as they were (or as they became), in one
-// edit block, recolours them and puts the cursor where it stood. A
-// recalculation of the sheet still under way stops: the text is meant to
-// read as it did, and the next pass renders its line anew.
-void CalculatorApp::_replay(const Replay& replay)
-{
-    sheet_->stop();
-    paste_->stop();
-    QTextDocument* document = text_area->document();
-    {
-        const QScopedValueRollback paused(history_paused_, true);
-        QTextCursor batch(document);
-        batch.beginEditBlock();
-        for (const LinesChange& change : replay.changes) {
-            const QTextBlock first = document->findBlockByNumber(change.first);
-            const QTextBlock last =
-                document->findBlockByNumber(change.first + static_cast<int>(change.old_lines.size()) - 1);
-            if (!first.isValid() || !last.isValid())
-                break;
-            QTextCursor edit(document);
-            edit.setPosition(first.position());
-            edit.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-            edit.insertText(change.new_lines.join(u'\n'));
-        }
-        batch.endEditBlock();
-    }
-    QTextCursor cursor = text_area->textCursor();
-    if (replay.cursor) {
-        const int end = document->characterCount() - 1;
-        cursor.setPosition(std::clamp(replay.cursor->anchor, 0, end));
-        cursor.setPosition(std::clamp(replay.cursor->position, 0, end), QTextCursor::KeepAnchor);
-    }
-    text_area->setTextCursor(cursor);
-    apply_color_tags();
-}
-
+// The sheet starts following the option before the save, so that the file
+// says so: a run that ends before the sheet is done finishes it at the
+// next start.
 void CalculatorApp::toggle_thousands_separator()
 {
+    const ResultOptions before = ResultOptions::of(options_);
     options_.use_thousands_separator = context_menu->action(MenuCommand::ToggleThousandsSeparator)->isChecked();
+    _apply_options_to_sheet(before);
     save_settings();
-    _apply_options_to_sheet();
     process_current_line();
 }
 
@@ -471,15 +495,29 @@ ResultFormat CalculatorApp::_result_format() const
 }
 
 // Every result of the text follows a new format, not just the cursor's:
-// a sheet mixing two formats reads as two different sets of figures.
-void CalculatorApp::_apply_options_to_sheet()
+// a sheet mixing two formats reads as two different sets of figures. The
+// change is one step of the history with the options it set, however long
+// the sheet takes to follow in idle time.
+void CalculatorApp::_apply_options_to_sheet(const ResultOptions& before)
 {
-    // The recalculation is one step of the history, however long it goes on
-    // in idle time.
-    _begin_step(EditHistory::StepKind::Background);
+    const StepId step = _begin_step();
+    const ResultOptions after = ResultOptions::of(options_);
+    if (after != before)
+        history_.set_payload(step, StepPayload{before, after, _cursor_place(), {}});
     color_tagger_->set_result_format(_result_format());
     totals_->set_format(_result_format());
-    sheet_->start(LinePassOptions{_result_format(), false});
+    calculation_->start_results(step);
+}
+
+// The options an undo or a redo takes back or sets again; the check marks,
+// the colours and the totals follow.
+void CalculatorApp::_apply_result_options(const ResultOptions& options)
+{
+    options.apply_to(options_);
+    context_menu->show_options(options_);
+    color_tagger_->set_result_format(_result_format());
+    totals_->set_format(_result_format());
+    totals_upkeep_->lines_changed();
 }
 
 void CalculatorApp::toggle_restrict_input()
@@ -511,7 +549,7 @@ void CalculatorApp::toggle_show_totals()
 {
     options_.show_totals = context_menu->action(MenuCommand::ToggleShowTotals)->isChecked();
     totals_bar_->setVisible(options_.show_totals);
-    _schedule_totals_refresh();
+    totals_upkeep_->lines_changed();
     save_settings();
 }
 
@@ -563,10 +601,11 @@ void CalculatorApp::set_decimal_places()
     auto* dialog = new DecimalPlacesDialog(
         options_.decimal_places, options_.round_mode,
         [this](int places, const QString& mode) {
+            const ResultOptions before = ResultOptions::of(options_);
             options_.decimal_places = places;
             options_.round_mode = mode;
+            _apply_options_to_sheet(before);
             save_settings();
-            _apply_options_to_sheet();
             process_current_line();
         },
         root);
@@ -638,7 +677,7 @@ void CalculatorApp::_process_line(PassClipboard clipboard)
     const auto final_steps = qScopeGuard([this] {
         apply_color_tags();
         is_updating = false;
-        _refresh_totals_with_the_pass();
+        totals_upkeep_->refresh_with_the_pass();
     });
 
     const QTextCursor cursor = text_area->textCursor();
@@ -646,7 +685,7 @@ void CalculatorApp::_process_line(PassClipboard clipboard)
     const QString line = block.text();
     if (line.isEmpty())
         return;
-    sheet_->mark_handled(block);
+    calculation_->mark_handled(block);
     const LinePassResult pass = run_line_pass(line, cursor.position() - block.position(),
                                               LinePassOptions{_result_format(), options_.auto_copy_result});
     writer_->write_pass(block, line, pass);
@@ -672,7 +711,7 @@ bool CalculatorApp::has_pending_colours() const
 
 bool CalculatorApp::has_pending_recalculation() const
 {
-    return sheet_->is_running() || paste_->is_running();
+    return !calculation_->is_done();
 }
 
 bool CalculatorApp::has_pending_totals() const
@@ -684,15 +723,6 @@ bool CalculatorApp::has_pending_totals() const
 // the text, in the capital form cheques and vouchers need.
 std::optional<QString> CalculatorApp::_capital_amount_at_cursor() const
 {
-    if (_totals_scope().selected > 0) {
-        // A selection of lines: the amount is their total.
-        totals_->judge_all();
-        const auto scope = _totals_scope();
-        const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
-        if (!totals || totals->count == 0)
-            return std::nullopt;
-        return capital_amount(totals->sum.format(_result_format()));
-    }
     const QTextCursor cursor = text_area->textCursor();
     const QTextBlock block = cursor.block();
     const LinePassResult pass =
@@ -702,40 +732,40 @@ std::optional<QString> CalculatorApp::_capital_amount_at_cursor() const
     return capital_amount(*pass.clipboard);
 }
 
+bool CalculatorApp::_may_have_total() const
+{
+    const TotalsScope scope = totals_upkeep_->scope();
+    if (totals_upkeep_->is_waiting(scope.first, scope.last))
+        return true;
+    const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
+    return totals && totals->count > 0;
+}
+
+// For a selection of lines the amount is their total, once every line of
+// them is up to date.
 void CalculatorApp::copy_capital_amount()
 {
-    if (const auto capital = _capital_amount_at_cursor())
+    const TotalsScope scope = totals_upkeep_->scope();
+    if (scope.selected == 0) {
+        if (const auto capital = _capital_amount_at_cursor())
+            QGuiApplication::clipboard()->setText(*capital);
+        return;
+    }
+    if (!finisher_->finish(scope.first, scope.last, QStringLiteral("复制大写金额")))
+        return;
+    const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
+    if (!totals || totals->count == 0)
+        return;
+    if (const auto capital = capital_amount(totals->sum.format(_result_format())))
         QGuiApplication::clipboard()->setText(*capital);
-}
-
-CalculatorApp::TotalsScope CalculatorApp::_totals_scope() const
-{
-    const QTextCursor cursor = text_area->textCursor();
-    if (!cursor.hasSelection())
-        return {0, totals_->line_count() - 1, 0};
-    QTextDocument* document = text_area->document();
-    const QTextBlock first = document->findBlock(cursor.selectionStart());
-    QTextBlock last = document->findBlock(cursor.selectionEnd());
-    // A line whose first character is not selected is not touched: lines
-    // picked with Shift+Down end at the start of the next one.
-    if (last != first && cursor.selectionEnd() == last.position())
-        last = last.previous();
-    if (last.blockNumber() == first.blockNumber())
-        return {0, totals_->line_count() - 1, 0};
-    return {first.blockNumber(), last.blockNumber(), last.blockNumber() - first.blockNumber() + 1};
-}
-
-// The totals the bar shows, every line of them counted first.
-std::optional<FigureTotals> CalculatorApp::_totals_now()
-{
-    totals_->judge_all();
-    const TotalsScope scope = _totals_scope();
-    return totals_->totals(scope.first, scope.last);
 }
 
 void CalculatorApp::copy_total()
 {
-    const std::optional<FigureTotals> totals = _totals_now();
+    const TotalsScope scope = totals_upkeep_->scope();
+    if (!finisher_->finish(scope.first, scope.last, QStringLiteral("复制合计")))
+        return;
+    const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
     if (!totals || totals->count == 0)
         return;
     ResultFormat format = _result_format();
@@ -751,11 +781,15 @@ struct CalculatorApp::PaperSheet {
     SheetPageTexts texts;
 };
 
-std::unique_ptr<CalculatorApp::PaperSheet> CalculatorApp::_paper_sheet()
+// The lines go on paper up to date: results and totals that still wait
+// are finished first.
+std::unique_ptr<CalculatorApp::PaperSheet> CalculatorApp::_paper_sheet(const QString& title)
 {
+    const TotalsScope scope = totals_upkeep_->scope();
+    if (!finisher_->finish(scope.first, scope.last, title))
+        return nullptr;
     auto sheet = std::make_unique<PaperSheet>();
-    const std::optional<FigureTotals> totals = _totals_now();
-    const TotalsScope scope = _totals_scope();
+    const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
     QStringList lines;
     const QTextBlock last = text_area->document()->findBlockByNumber(scope.last);
     for (QTextBlock block = text_area->document()->findBlockByNumber(scope.first); block.isValid();
@@ -798,7 +832,9 @@ void CalculatorApp::print_sheet()
     printer.setDocName(QStringLiteral("Quillix"));
     if (!services_.confirm_print(root, printer))
         return;
-    const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
+    const std::unique_ptr<PaperSheet> sheet = _paper_sheet(QStringLiteral("打印"));
+    if (!sheet)
+        return;
     if (paint_sheet_pages(printer, sheet->lines, _text_font(), sheet->texts) == 0)
         _show_message(MessageBoxRequest::Kind::Error, QStringLiteral("打印"), QStringLiteral("无法打印：打印机没有接受这份文档。"));
 }
@@ -823,7 +859,9 @@ void CalculatorApp::export_pdf()
             !(services_.confirm_replace && services_.confirm_replace(root, title, question)))
             return;
     }
-    const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
+    const std::unique_ptr<PaperSheet> sheet = _paper_sheet(title);
+    if (!sheet)
+        return;
 
     // Made whole in memory, then written as the settings are: beside the
     // target and renamed over it once synced, so that a failure at any point
@@ -845,57 +883,6 @@ void CalculatorApp::export_pdf()
         problem = write_file_atomically(path, pdf).value_or(QString());
     if (!problem.isEmpty())
         _show_message(MessageBoxRequest::Kind::Error, title, QStringLiteral("无法导出PDF：") + problem);
-}
-
-// The bar follows every change of the lines and of the selection once the
-// event in hand is done: a key and its pass change the line twice.
-void CalculatorApp::_schedule_totals_refresh()
-{
-    totals_stale_ = true;
-    if (totals_refresh_scheduled_ || !options_.show_totals)
-        return;
-    totals_refresh_scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        totals_refresh_scheduled_ = false;
-        _keep_up_totals();
-    });
-}
-
-// Lines waiting to be judged are judged a chunk at a time, the bar showing
-// that it is still counting until the last chunk.
-void CalculatorApp::_keep_up_totals()
-{
-    if (!options_.show_totals)
-        return;
-    if (totals_->has_pending()) {
-        totals_->judge_for(SheetTotals::IDLE_CHUNK_MS);
-        totals_stale_ = true;
-    }
-    if (totals_stale_)
-        _refresh_totals();
-    if (totals_->has_pending())
-        _schedule_totals_refresh();
-}
-
-// A key's own lines are judged and the bar set before the event loop paints
-// the pass: the bar then goes to the screen in the same paint as the line,
-// not in a second one after it.
-void CalculatorApp::_refresh_totals_with_the_pass()
-{
-    if (!options_.show_totals || !totals_stale_ || !totals_->judge_few(FEW_LINES_TO_JUDGE_AT_ONCE))
-        return;
-    _refresh_totals();
-}
-
-void CalculatorApp::_refresh_totals()
-{
-    if (!options_.show_totals)
-        return;
-    totals_stale_ = false;
-    const TotalsScope scope = _totals_scope();
-    const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
-    totals_bar_->set_text(totals ? totals_text(*totals, _result_format(), scope.selected)
-                                 : pending_totals_text(_result_format(), scope.selected));
 }
 
 bool CalculatorApp::on_closing()

@@ -4,7 +4,9 @@
 // the wiring between them, the settings file and the recovery file. The
 // parts do the work: the input policy (InputController), the menu
 // (ContextMenu), the writing of passes (PassWriter), the colours
-// (ColorTagger), the whole-sheet recalculation (SheetRecalculation).
+// (ColorTagger), the results that wait for idle time (SheetCalculation),
+// the totals bar (TotalsUpkeep), undo and redo (UndoRedo), all work of idle
+// time shared out by one IdleScheduler.
 
 #include "app/app_options.h"
 #include "app/app_services.h"
@@ -27,19 +29,23 @@ namespace quillix {
 
 class CloseGuard;
 class ColorTagger;
+class ColoringJob;
 class ContextMenu;
 class DropLanding;
+class IdleScheduler;
 class IncomingTextLimit;
 class NoticeBar;
 class PassWriter;
-class PasteCalculation;
 class RecoveryKeeper;
-class SheetRecalculation;
+class SheetCalculation;
 class SheetTotals;
 class TextArea;
 class TextMirror;
 class TotalsBar;
-struct FigureTotals;
+class TotalsUpkeep;
+class UndoRedo;
+class WorkFinisher;
+struct ResultOptions;
 enum class MenuCommand;
 
 class CalculatorApp : public QObject {
@@ -88,7 +94,8 @@ public:
     // is none.
     void copy_capital_amount();
     // Puts the total as the bar shows it on the clipboard; nothing when no
-    // line counts.
+    // line counts. Lines still waiting for their results or their judging
+    // are brought up to date first; cancelled, nothing is copied.
     void copy_total();
     // The sheet on paper: the selected lines when two or more are selected,
     // else every line, with their totals. Printing asks the print dialog
@@ -122,33 +129,25 @@ private:
     void _on_menu_command(MenuCommand command);
     void _process_line(PassClipboard clipboard);
     [[nodiscard]] ResultFormat _result_format() const;
-    void _apply_options_to_sheet();
+    void _apply_options_to_sheet(const ResultOptions& before);
+    void _apply_result_options(const ResultOptions& options);
     [[nodiscard]] QString _document_text() const;
     // Nullopt when the settings file was written, else why not.
     std::optional<QString> _write_settings();
     void _clear_text();
     [[nodiscard]] CursorPlace _cursor_place() const;
-    void _begin_step(EditHistory::StepKind kind = EditHistory::StepKind::User);
-    bool _undo();
-    bool _redo();
-    void _replay(const Replay& replay);
+    StepId _begin_step();
+    // The step the action under way began; one begins when none is open.
+    StepId _step_of_the_action();
     [[nodiscard]] std::optional<QString> _capital_amount_at_cursor() const;
-    // The lines the totals are of: those the selection touches when they
-    // are two or more (`selected` says how many), else every line.
-    struct TotalsScope {
-        int first = 0;
-        int last = 0;
-        int selected = 0;
-    };
-    [[nodiscard]] TotalsScope _totals_scope() const;
-    [[nodiscard]] std::optional<FigureTotals> _totals_now();
-    void _schedule_totals_refresh();
-    void _refresh_totals();
+    // Whether the lines the totals are of may have a total: some line
+    // counts, or the answer is not known yet.
+    [[nodiscard]] bool _may_have_total() const;
     struct PaperSheet;
-    [[nodiscard]] std::unique_ptr<PaperSheet> _paper_sheet();
-    void _keep_up_totals();
-    void _refresh_totals_with_the_pass();
+    // Nullptr when the user cancelled the work the sheet waited for.
+    [[nodiscard]] std::unique_ptr<PaperSheet> _paper_sheet(const QString& title);
     void _create_widgets();
+    void _create_idle_work();
     void _apply_topmost();
     void _keep_above_main_window(QWidget* dialog) const;
     void _apply_tag_colors();
@@ -166,27 +165,30 @@ private:
     InputController* input_ = nullptr;
     ColorTagger* color_tagger_ = nullptr;
     std::unique_ptr<PassWriter> writer_;
-    SheetRecalculation* sheet_ = nullptr;
+    IdleScheduler* scheduler_ = nullptr;
+    ColoringJob* coloring_ = nullptr;
+    SheetCalculation* calculation_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
     TextMirror* mirror_ = nullptr;
     SheetTotals* totals_ = nullptr;
+    TotalsUpkeep* totals_upkeep_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;
     NoticeBar* notice_bar_ = nullptr;
-    PasteCalculation* paste_ = nullptr;
     std::unique_ptr<IncomingTextLimit> incoming_limit_;
     std::unique_ptr<DropLanding> drops_;
     std::unique_ptr<CloseGuard> close_guard_;
-    bool totals_refresh_scheduled_ = false;
-    // Lines or the selection changed since the bar was last set.
-    bool totals_stale_ = true;
+    std::unique_ptr<UndoRedo> undo_redo_;
+    std::unique_ptr<WorkFinisher> finisher_;
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
     // The text read at start, until it is put into the text area.
     std::optional<QString> pending_text_;
     EditHistory history_;
-    // Set while a change of the text is no step of the history: an undo or a
-    // redo made, the last text put back at start.
+    // Set while a change of the text is no step of the history: the last
+    // text put back at start.
     bool history_paused_ = false;
+    // The step a redone option change's pass of the cursor's line writes for.
+    std::optional<StepId> pass_owner_;
 };
 
 }  // namespace quillix

@@ -57,14 +57,14 @@ public:
     [[nodiscard]] QMenu* submenu() const { return submenu_; }
     // The entry of `command`; its check mark is the variable of a check item.
     [[nodiscard]] QAction* action(MenuCommand command) const { return actions_.at(command); }
+    // The check marks show `options`, as after an undo took an option back.
+    void show_options(const AppOptions& options);
 
 signals:
     // The user chose `command`; a check item has taken its new state.
     void triggered(MenuCommand command);
 
 private:
-    void show_options(const AppOptions& options);
-
     QMenu* menu_ = nullptr;
     QMenu* submenu_ = nullptr;
     std::map<MenuCommand, QAction*> actions_;

@@ -62,7 +62,7 @@ struct SettingKey {
 };
 
 // The option keys, in the order in which they are read and written. The last
-// two came later; older versions ignore them, as they do any unknown key.
+// three came later; older versions ignore them, as they do any unknown key.
 static const SettingKey SETTING_KEYS[] = {
     {QStringLiteral("font_family"), TextOption{&AppOptions::current_font_family, QStringLiteral("Consolas"), {}}},
     {QStringLiteral("font_size"), WholeNumberOption{&AppOptions::current_font_size, 12}},
@@ -79,6 +79,7 @@ static const SettingKey SETTING_KEYS[] = {
     {QStringLiteral("auto_copy_result"), SwitchOption{&AppOptions::auto_copy_result, true}},
     {QStringLiteral("show_totals"), SwitchOption{&AppOptions::show_totals, true}},
     {QStringLiteral("copy_without_separators"), SwitchOption{&AppOptions::copy_without_separators, false}},
+    {QStringLiteral("recalculate_results"), SwitchOption{&AppOptions::recalculate_results, false}},
 };
 
 struct BooleanWord {

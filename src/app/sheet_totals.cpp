@@ -1,9 +1,7 @@
 #include "app/sheet_totals.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
-#include <limits>
 
 namespace quillix {
 
@@ -149,31 +147,46 @@ void SheetTotals::set_format(const ResultFormat& format)
     emit changed();
 }
 
-bool SheetTotals::judge_for(qint64 milliseconds)
+bool SheetTotals::judge_until(const QDeadlineTimer& deadline)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const bool done = judge_lines_until(0, line_count_ - 1, deadline);
+    return done && unjudged_ == 0;
+}
+
+bool SheetTotals::judge_lines_until(int first, int last, const QDeadlineTimer& deadline)
+{
+    // One line at least, however long it takes, so every turn gets on.
+    bool judged_one = false;
+    int run_start = 0;
     for (Run& run : runs_) {
-        if (run.unjudged == 0)
-            continue;
-        for (Entry& entry : run.entries) {
-            if (entry.judged)
-                continue;
-            // Each line has the work bound of a pass of its own.
-            WorkAllowance allowance;
-            judge(run, entry, allowance);
-            if (unjudged_ > 0 && timer.elapsed() >= milliseconds)
-                return false;
+        const int run_end = run_start + static_cast<int>(run.entries.size()) - 1;
+        if (run_start > last)
+            break;
+        if (run_end >= first && run.unjudged > 0) {
+            const int from = std::max(first, run_start) - run_start;
+            const int to = std::min(last, run_end) - run_start;
+            for (int i = from; i <= to; ++i) {
+                Entry& entry = run.entries[static_cast<std::size_t>(i)];
+                if (entry.judged)
+                    continue;
+                if (judged_one && deadline.hasExpired())
+                    return false;
+                // Each line has the work bound of a pass of its own.
+                WorkAllowance allowance;
+                judge(run, entry, allowance);
+                judged_one = true;
+            }
         }
+        run_start = run_end + 1;
     }
-    return unjudged_ == 0;
+    return true;
 }
 
 void SheetTotals::judge_all()
 {
     if (unjudged_ == 0)
         return;
-    judge_for(std::numeric_limits<qint64>::max());
+    judge_until(QDeadlineTimer(QDeadlineTimer::Forever));
     emit changed();
 }
 
@@ -221,9 +234,11 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
     return sum;
 }
 
-QString pending_totals_text(const ResultFormat& format, int selected_lines)
+QString pending_totals_text(double share, const ResultFormat& format, int selected_lines)
 {
-    return totals_scope_text(selected_lines, format) + QStringLiteral("\u3000正在合计\u2026");
+    // Never 100% while something waits.
+    const int percent = std::clamp(static_cast<int>(share * 100), 0, 99);
+    return totals_scope_text(selected_lines, format) + QStringLiteral("\u3000计算中\u2026 %1%").arg(percent);
 }
 
 }  // namespace quillix

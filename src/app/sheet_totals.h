@@ -8,6 +8,7 @@
 #include "arith/result_format.h"
 #include "live/line_figure.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -18,16 +19,12 @@ namespace quillix {
 
 // Lines are judged (their figure found, the last result checked for being
 // stale) after they change, when the owner asks: a few at once, many in idle
-// time, in chunks that hold the event loop for IDLE_CHUNK_MS at most. Each
-// run of lines keeps the totals of its judged lines, so a range of whole runs
-// adds up run by run. The owner schedules the judging with its own upkeep of
-// the totals, so a key costs the event loop one callback, not two.
+// time, until a deadline. Each run of lines keeps the totals of its judged
+// lines, so a range of whole runs adds up run by run.
 class SheetTotals : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int IDLE_CHUNK_MS = 5;
-
     explicit SheetTotals(QObject* parent = nullptr);
 
     // The lines changed as `change` says; the first call gives all of them.
@@ -41,15 +38,19 @@ public:
     // while some of them still wait to be judged.
     [[nodiscard]] std::optional<FigureTotals> totals(int first, int last) const;
 
-    // Judges waiting lines until `milliseconds` have passed (one line at
-    // least); true when none waits any more.
-    bool judge_for(qint64 milliseconds);
+    // Judges waiting lines until `deadline` (one line at least); true when
+    // none waits any more.
+    bool judge_until(const QDeadlineTimer& deadline);
+    // The same for lines `first` to `last` alone; true when none of them
+    // waits any more.
+    bool judge_lines_until(int first, int last, const QDeadlineTimer& deadline);
     // Judges every line still waiting, now.
     void judge_all();
     // Judges the lines still waiting now if they are no more than `most`;
     // true when none waits any more.
     bool judge_few(int most);
     [[nodiscard]] bool has_pending() const { return unjudged_ > 0; }
+    [[nodiscard]] int pending_lines() const { return unjudged_; }
     [[nodiscard]] int line_count() const { return line_count_; }
 
 signals:
@@ -81,8 +82,9 @@ private:
     ResultFormat format_;
 };
 
-// The bar's text while the lines it totals are still being judged; the
-// count of a selection is grouped as `format` groups.
-[[nodiscard]] QString pending_totals_text(const ResultFormat& format, int selected_lines = 0);
+// The bar's text while the lines it totals still wait for their results or
+// their judging, `share` (0 to 1) of the work being done; the count of a
+// selection is grouped as `format` groups.
+[[nodiscard]] QString pending_totals_text(double share, const ResultFormat& format, int selected_lines = 0);
 
 }  // namespace quillix

@@ -143,7 +143,24 @@ void TextMirror::follow(int position, int added)
         return;
     }
     LinesChange change{first, lines(first, old_last - first + 1), read_lines(first, last - first + 1)};
-    replace_lines(first, static_cast<int>(change.old_lines.size()), change.new_lines);
+    // The document reports a range that may reach into lines it left as
+    // they were (a line's end, its colours): those are no part of the
+    // change. A change keeps one line on each side at least, the line where
+    // it happened.
+    while (change.old_lines.size() > 1 && change.new_lines.size() > 1 &&
+           change.old_lines.front() == change.new_lines.front()) {
+        change.old_lines.removeFirst();
+        change.new_lines.removeFirst();
+        ++change.first;
+    }
+    while (change.old_lines.size() > 1 && change.new_lines.size() > 1 &&
+           change.old_lines.back() == change.new_lines.back()) {
+        change.old_lines.removeLast();
+        change.new_lines.removeLast();
+    }
+    if (change.old_lines == change.new_lines)
+        return;
+    replace_lines(change.first, static_cast<int>(change.old_lines.size()), change.new_lines);
     if (listener_)
         listener_(change);
 }

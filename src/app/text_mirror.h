@@ -34,7 +34,9 @@ class TextMirror : public QObject {
 public:
     explicit TextMirror(QTextDocument* document, QObject* parent = nullptr);
 
-    // Called with every change followed, once the copy holds the new lines.
+    // Called with every change followed, once the copy holds the new lines:
+    // the lines that changed, lines left as they were at either end taken
+    // off; a notification that changed no line calls nothing.
     void set_change_listener(std::function<void(const LinesChange& change)> listener);
 
     // The document reported `added` characters at `position` in place of

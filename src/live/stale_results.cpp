@@ -4,6 +4,34 @@
 
 namespace quillix {
 
+namespace {
+
+// The most places a result is ever rendered with.
+constexpr int MAX_PLACES = 10;
+
+// True when `number` is how `value` reads under some format: with or without
+// separators, unlimited or at the places it shows, cut by any of the modes.
+// Such a result only waits to be rendered again, after the options changed
+// while the sheet was still being brought in line with them.
+bool renders_value(QStringView number, double value)
+{
+    const qsizetype point = number.indexOf(u'.');
+    const int places = point < 0 ? 0 : static_cast<int>(number.size() - point - 1);
+    for (const bool separators : {false, true}) {
+        if (number == format_result(value, ResultFormat{-1, RoundMode::Round, separators}))
+            return true;
+        if (places > MAX_PLACES)
+            continue;
+        for (const RoundMode mode : {RoundMode::Round, RoundMode::Floor, RoundMode::Ceil}) {
+            if (number == format_result(value, ResultFormat{places, mode, separators}))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat& format, WorkAllowance& allowance,
                                             std::span<const qsizetype> fresh)
 {
@@ -29,7 +57,8 @@ std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat
             stale.push_back({eq + 1, number});
             continue;
         }
-        if (line.mid(eq + 1, number) != format_result(*value, format))
+        const QStringView written = line.mid(eq + 1, number);
+        if (written != format_result(*value, format) && !renders_value(written, *value))
             stale.push_back({eq + 1, number});
     }
     return stale;

@@ -19,8 +19,10 @@ struct StaleResult {
 };
 
 // The result numbers of `line` (as result_number_length reads them)
-// whose segment in front of the "=" gives no result, or gives a result text
-// under `format` that is not what stands there. The "=" whose results are
+// whose segment in front of the "=" gives no result, or gives a value that
+// the number does not show: neither its result text under `format` nor under
+// any other format (separators, places, rounding mode), as a result written
+// before the options changed shows it. The "=" whose results are
 // known to follow (`fresh`, ascending columns, as a pass gives them) are not
 // evaluated again. Evaluations draw on `allowance`; once it is spent the
 // remaining results are not judged, so a figure is never marked for want of

@@ -2,13 +2,11 @@
 
 #include "live/stale_results.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -25,12 +23,11 @@ namespace {
 constexpr int MAX_LINES_PER_CALL = 300;
 constexpr int MAX_CHARACTERS_PER_CALL = 6000;
 
-// An idle chunk colours batches of this many lines or characters until it
-// has held the event loop this long, so keys and paints are served within
-// a frame however the lines are made.
+// Lines left for later are coloured in batches of at most this many lines
+// or characters, so that a deadline is kept within a millisecond or so
+// however the lines are made.
 constexpr int MAX_LINES_PER_BATCH = 50;
 constexpr int MAX_CHARACTERS_PER_BATCH = 2000;
-constexpr int IDLE_CHUNK_MS = 6;
 
 // Past this many wrapped rows a line's layout is dropped before its format
 // writes rather than walked once per write.
@@ -196,6 +193,11 @@ void ColorTagger::set_visible_range_provider(std::function<std::pair<int, int>()
     visible_range_ = std::move(provider);
 }
 
+std::pair<int, int> ColorTagger::visible_range() const
+{
+    return visible_range_ ? visible_range_() : std::pair(-1, -1);
+}
+
 void ColorTagger::apply_color_tags()
 {
     // A pass's findings hold for this call only: the line may change after.
@@ -213,7 +215,10 @@ void ColorTagger::apply_color_tags()
     const auto [first, last] = visible_range_();
     take_dirty(first, last);
     recolor_range(first, last);
-    schedule_idle_chunk();
+    if (!dirty_.empty()) {
+        deferred_ = true;
+        emit lines_deferred();
+    }
 }
 
 // Whether the changed spans are few enough lines and characters to be
@@ -247,48 +252,62 @@ void ColorTagger::take_dirty(int first, int last)
     dirty_.take(line_start, end_block.position() + end_block.length() - 1);
 }
 
-void ColorTagger::schedule_idle_chunk()
+bool ColorTagger::has_deferred_lines_in(int first, int last) const
 {
-    if (idle_chunk_scheduled_ || dirty_.empty())
-        return;
-    idle_chunk_scheduled_ = true;
-    QTimer::singleShot(0, this, &ColorTagger::color_idle_chunk);
+    if (!has_deferred_lines())
+        return false;
+    return std::any_of(dirty_.spans().begin(), dirty_.spans().end(),
+                       [&](const DirtySpans::Span& span) { return span.first <= last && span.last >= first; });
 }
 
-// Colours the lines still waiting in small batches until the chunk's time
-// is spent, so that keys and paints are served between the chunks.
-void ColorTagger::color_idle_chunk()
+void ColorTagger::color_until(const QDeadlineTimer& deadline)
 {
-    idle_chunk_scheduled_ = false;
-    if (!document_)
+    if (!document_) {
+        deferred_ = false;
         return;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < IDLE_CHUNK_MS) {
+    }
+    dirty_.clamp(document_->characterCount() - 1);
+    // The lines on screen first, whole, as a call colours them: the user
+    // may have scrolled to lines that still wait.
+    bool coloured = false;
+    const auto [visible_first, visible_last] = visible_range();
+    if (visible_first >= 0 && has_deferred_lines_in(visible_first, visible_last)) {
+        take_dirty(visible_first, visible_last);
+        recolor_range(visible_first, visible_last);
+        coloured = true;
+    }
+    while (!coloured || !deadline.hasExpired()) {
         dirty_.clamp(document_->characterCount() - 1);
         if (dirty_.empty())
-            return;
+            break;
         const auto [span_first, span_last] = dirty_.spans().front();
-        // The batch ends at the span's end or at the line that reaches the
-        // line or character budget, whichever comes first; it holds one line
-        // at least.
-        const QTextBlock last_block = document_->findBlock(span_last);
-        QTextBlock batch_end = document_->findBlock(span_first);
-        int lines = 1;
-        qsizetype characters = batch_end.length();
-        while (batch_end != last_block && lines < MAX_LINES_PER_BATCH) {
-            const QTextBlock next = batch_end.next();
-            if (characters + next.length() > MAX_CHARACTERS_PER_BATCH)
-                break;
-            batch_end = next;
-            ++lines;
-            characters += next.length();
-        }
-        const int batch_last = batch_end.position() + batch_end.length() - 1;
-        take_dirty(span_first, batch_last);
-        recolor_range(span_first, batch_last);
+        color_batch(span_first, span_last);
+        coloured = true;
     }
-    schedule_idle_chunk();
+    if (dirty_.empty())
+        deferred_ = false;
+}
+
+// Colours lines from the one holding `span_first`, in a batch that ends at
+// the line holding `span_last` or at the line that reaches the line or
+// character budget, whichever comes first; it holds one line at least.
+void ColorTagger::color_batch(int span_first, int span_last)
+{
+    const QTextBlock last_block = document_->findBlock(span_last);
+    QTextBlock batch_end = document_->findBlock(span_first);
+    int lines = 1;
+    qsizetype characters = batch_end.length();
+    while (batch_end != last_block && lines < MAX_LINES_PER_BATCH) {
+        const QTextBlock next = batch_end.next();
+        if (characters + next.length() > MAX_CHARACTERS_PER_BATCH)
+            break;
+        batch_end = next;
+        ++lines;
+        characters += next.length();
+    }
+    const int batch_last = batch_end.position() + batch_end.length() - 1;
+    take_dirty(span_first, batch_last);
+    recolor_range(span_first, batch_last);
 }
 
 void ColorTagger::update_formats()

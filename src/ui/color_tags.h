@@ -11,6 +11,7 @@
 #include "ui/dirty_spans.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringView>
@@ -58,10 +59,22 @@ public:
 
     // Where a call finds more changed lines than it can colour without a
     // noticeable pause (a large paste or restored text), it colours the
-    // range this provider names (the lines on screen) at once and the rest
-    // in idle time, a chunk at a time, until every line is coloured.
+    // range this provider names (the lines on screen) at once and leaves the
+    // rest for color_until, announcing them with lines_deferred.
     void set_visible_range_provider(std::function<std::pair<int, int>()> provider);
+    // What the provider names now; (-1, -1) without one.
+    [[nodiscard]] std::pair<int, int> visible_range() const;
     [[nodiscard]] bool has_pending_lines() const { return !dirty_.empty(); }
+    // True while lines a call left for later wait; lines changed since the
+    // last call do not count, they wait for the next call.
+    [[nodiscard]] bool has_deferred_lines() const { return deferred_ && !dirty_.empty(); }
+    // True when some of those lie between the document positions `first`
+    // and `last`.
+    [[nodiscard]] bool has_deferred_lines_in(int first, int last) const;
+    // Colours the lines left for later: those on screen at once, the rest in
+    // small batches until `deadline` (one batch at least), so that keys and
+    // paints are served between two calls.
+    void color_until(const QDeadlineTimer& deadline);
     // True while the tagger writes formats: a contentsChange of the
     // document seen then changed no text.
     [[nodiscard]] bool is_formatting() const { return formatting_; }
@@ -98,6 +111,10 @@ public:
 
     [[nodiscard]] QColor color_of(ColorTag tag) const;
 
+signals:
+    // A call has left lines for color_until.
+    void lines_deferred();
+
 private:
     void on_contents_change(int position, int removed, int added);
     void mark_all_dirty();
@@ -107,12 +124,12 @@ private:
     bool dirty_fits_one_call() const;
     void recolor_range(int first, int last);
     void take_dirty(int first, int last);
-    void schedule_idle_chunk();
-    void color_idle_chunk();
+    void color_batch(int span_first, int span_last);
 
     QPointer<QTextDocument> document_;
     std::function<std::pair<int, int>()> visible_range_;
-    bool idle_chunk_scheduled_ = false;
+    // A call left lines for later, and color_until has not caught up yet.
+    bool deferred_ = false;
     TagColors colors_;
     std::array<QTextCharFormat, 3> tag_formats_;
     QTextCharFormat stale_format_;

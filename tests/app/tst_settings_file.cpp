@@ -89,6 +89,7 @@ AppOptions changed_options()
     o.auto_copy_result = false;
     o.show_totals = false;
     o.copy_without_separators = true;
+    o.recalculate_results = true;
     o.digit_color = QStringLiteral("#112233");
     o.operator_color = QStringLiteral("#445566");
     o.result_color = QString();
@@ -438,6 +439,7 @@ void TestSettingsFile::save_gives_exact_bytes_data()
                       "auto_copy_result = True\n"
                       "show_totals = True\n"
                       "copy_without_separators = False\n"
+                      "recalculate_results = False\n"
                       "last_content = MSsyPTM=\n"
                       "\n");
     const QByteArray changed = "[Settings]\n"
@@ -454,6 +456,7 @@ void TestSettingsFile::save_gives_exact_bytes_data()
                                "auto_copy_result = False\n"
                                "show_totals = False\n"
                                "copy_without_separators = True\n"
+                               "recalculate_results = True\n"
                                "\n";
     QTest::newRow("empty text writes no last_content") << changed_options() << QString() << changed;
     QTest::newRow("text of newlines only writes no last_content")
@@ -477,6 +480,7 @@ void TestSettingsFile::save_gives_exact_bytes_data()
                       "auto_copy_result = True\n"
                       "show_totals = True\n"
                       "copy_without_separators = False\n"
+                      "recalculate_results = False\n"
                       "last_content = 77yRw7fvvJI=\n"
                       "\n");
 }
@@ -534,6 +538,7 @@ void TestSettingsFile::save_then_load_round_trips()
     const LoadOutcome outcome = read_settings_file(path, read);
     QCOMPARE(status_name(outcome.status), QStringLiteral("Loaded"));
     QCOMPARE(describe(read), describe(written));
+    QCOMPARE(read.recalculate_results, written.recalculate_results);
     QCOMPARE(outcome.last_content, restored);
 }
 

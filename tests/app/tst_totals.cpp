@@ -236,9 +236,12 @@ void TstTotals::copy_total()
     QCOMPARE(area()->toPlainText(), INVOICES);  // the text keeps its commas
 }
 
+// Offered while the lines are not judged yet, as the menu does not wait for
+// them; once they are, only where a line counts.
 void TstTotals::copy_total_is_disabled_without_a_figure()
 {
     set_text(QStringLiteral("note\n1+2=4"));
+    QTRY_VERIFY(!app->has_pending_totals());
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
     QVERIFY(!action(MenuCommand::CopyTotal)->isEnabled());
     CalculatorAppTestAccess::menu(*app).menu()->hide();

@@ -67,7 +67,8 @@ void TstLineFigure::figure_data()
     QTest::newRow("negative result") << "1-3=-2" << UNLIMITED << FIGURE << "-2";
     QTest::newRow("grouped result") << "1000+234.5=1,234.5" << UNLIMITED << FIGURE << "1,234.5";
     QTest::newRow("result at the current places") << "1÷3=0.33" << 2 << FIGURE << "0.33";
-    QTest::newRow("result at other places") << "1÷3=0.33" << UNLIMITED << STALE << "0.33";
+    QTest::newRow("result at other places counts as written") << "1÷3=0.33" << UNLIMITED << FIGURE << "0.33";
+    QTest::newRow("result rounded by no mode") << "2÷3=0.65" << 2 << STALE << "0.65";
     QTest::newRow("result rounded to zero") << "0-0.001=0.00" << 2 << FIGURE << "0.00";
     QTest::newRow("result rounded to a signed zero") << "0-0.001=-0.00" << 2 << STALE << "-0.00";
     QTest::newRow("result followed by an operator") << "1+2=3+" << UNLIMITED << FIGURE << "3";

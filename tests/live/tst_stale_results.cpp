@@ -32,10 +32,17 @@ void TstStaleResults::stale_data()
     QTest::newRow("fresh chain") << "1+2=3+4=7" << -1 << false << none;
     QTest::newRow("later link of a chain") << "1+2=3+4=8" << -1 << false << QList<int>{8};
     QTest::newRow("each link judged by its own segment") << "1+2=4+4=8" << -1 << false << QList<int>{4};
-    QTest::newRow("rendered with other places") << "1+2=3" << 2 << false << QList<int>{4};
     QTest::newRow("rendered with the current places") << "1÷3=0.33" << 2 << false << none;
-    QTest::newRow("missing separators") << "1000+234=1234" << -1 << true << QList<int>{9};
-    QTest::newRow("separators when they are off") << "1000+234=1,234" << -1 << false << QList<int>{9};
+    // A result written before the options changed waits to be rendered
+    // anew; its figure still follows from its expression.
+    QTest::newRow("rendered with other places") << "1+2=3" << 2 << false << none;
+    QTest::newRow("rendered unlimited, now two places") << "1÷3=0.3333333333" << 2 << false << none;
+    QTest::newRow("rounded up by another mode") << "1÷3=0.34" << 2 << false << none;
+    QTest::newRow("without separators, now with them") << "1000+234=1234" << -1 << true << none;
+    QTest::newRow("with separators, now without them") << "1000+234=1,234" << -1 << false << none;
+    QTest::newRow("rounded by no mode") << "2÷3=0.65" << 2 << false << QList<int>{4};
+    QTest::newRow("grouped in no format") << "1000+234=12,34" << -1 << true << QList<int>{9};
+    QTest::newRow("more places than any format") << "1÷4=0.250000000000" << -1 << false << QList<int>{4};
     QTest::newRow("exponent result is whole") << "1÷100000=1e-05" << -1 << false << none;
     QTest::newRow("empty segment between two signs") << "5×3==15" << -1 << false << QList<int>{5};
     QTest::newRow("fresh infinite result") << "1e308×10=inf" << -1 << false << none;

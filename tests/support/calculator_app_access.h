@@ -6,6 +6,7 @@
 
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
+#include "app/idle_scheduler.h"
 
 namespace quillix {
 
@@ -24,6 +25,8 @@ struct CalculatorAppTestAccess {
     static const EditHistory& history(const CalculatorApp& app) { return app.history_; }
     // Keeps no history from now on, as a build without one would.
     static void stop_history(CalculatorApp& app) { app.history_paused_ = true; }
+    // The work of idle time, to be held and run on a test's own terms.
+    static IdleScheduler& scheduler(const CalculatorApp& app) { return *app.scheduler_; }
 };
 
 }  // namespace quillix

@@ -336,24 +336,42 @@ void TestColorTags::large_paste_colours_visible_lines_first_data()
     QTest::newRow("200 lines of 999 characters") << QStringList(200, wide);
 }
 
+// The lines on screen at once; the rest wait for whoever gives the tagger
+// idle time, and the lines on screen then go first again.
 void TestColorTags::large_paste_colours_visible_lines_first()
 {
     QFETCH(QStringList, lines);
     const auto document = make_document(QString());
     ColorTagger tagger(document.get());
     // Lines 100 to 110 stand for the lines on screen.
-    tagger.set_visible_range_provider([&document] {
-        return std::pair{document->findBlockByNumber(100).position(), document->findBlockByNumber(110).position()};
+    int visible_first = 100;
+    tagger.set_visible_range_provider([&] {
+        return std::pair{document->findBlockByNumber(visible_first).position(),
+                         document->findBlockByNumber(visible_first + 10).position()};
     });
     tagger.apply_color_tags();
+    QSignalSpy deferred(&tagger, &ColorTagger::lines_deferred);
     insert_at(*document, 0, lines.join(u'\n'));
     tagger.apply_color_tags();
 
     const auto reference = make_document(lines.join(u'\n'));
     ColorTagger(reference.get()).apply_color_tags();
     QCOMPARE(shown(document->findBlockByNumber(105)), shown(reference->findBlockByNumber(105)));
-    QVERIFY(tagger.has_pending_lines());
-    QTRY_VERIFY(!tagger.has_pending_lines());
+    QVERIFY(tagger.has_deferred_lines());
+    QCOMPARE(deferred.count(), 1);
+
+    // Scrolled further down: those lines are coloured before any other.
+    visible_first = 150;
+    QVERIFY(tagger.has_deferred_lines_in(document->findBlockByNumber(150).position(),
+                                         document->findBlockByNumber(160).position()));
+    tagger.color_until(QDeadlineTimer(0));
+    QCOMPARE(shown(document->findBlockByNumber(155)), shown(reference->findBlockByNumber(155)));
+    QVERIFY(!tagger.has_deferred_lines_in(document->findBlockByNumber(150).position(),
+                                          document->findBlockByNumber(160).position()));
+
+    while (tagger.has_deferred_lines())
+        tagger.color_until(QDeadlineTimer(5));
+    QVERIFY(!tagger.has_pending_lines());
     QCOMPARE(formats_of(*document), formats_of(*reference));
 }
 
