@@ -9,6 +9,7 @@
 #include "app/paste_calculation.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
+#include "app/settings_writer.h"
 #include "app/sheet_recalculation.h"
 #include "app/sheet_totals.h"
 #include "app/stored_file.h"
@@ -88,6 +89,10 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     set_window_icon_from_file(root);
     recovery_ = new RecoveryKeeper(
         CONFIG_FILE + RECOVERY_SUFFIX, [this] { return mirror_ ? mirror_->snapshot() : TextSnapshot(); }, this);
+    settings_writer_ = new SettingsWriter(CONFIG_FILE, this);
+    connect(settings_writer_, &SettingsWriter::write_failed, this, [this](const QString& reason) {
+        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(reason));
+    });
     load_settings();
     _apply_topmost();
     _create_widgets();
@@ -349,14 +354,13 @@ QString CalculatorApp::_document_text() const
 
 void CalculatorApp::save_settings()
 {
-    if (const std::optional<QString> failure = _write_settings())
-        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*failure));
+    settings_writer_->write_later(options_, mirror_ ? mirror_->snapshot() : TextSnapshot(),
+                                  QDateTime::currentDateTimeUtc());
 }
 
 std::optional<QString> CalculatorApp::_write_settings()
 {
-    const QString text = text_area ? _document_text() : QString();
-    return write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc());
+    return settings_writer_->write_now(options_, _document_text(), QDateTime::currentDateTimeUtc());
 }
 
 void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text)

@@ -35,6 +35,7 @@ class PassWriter;
 class PasteCalculation;
 class RecoveryKeeper;
 class SheetRecalculation;
+class SettingsWriter;
 class SheetTotals;
 class TextArea;
 class TextMirror;
@@ -75,6 +76,8 @@ public:
     [[nodiscard]] bool has_pending_totals() const;
 
     void load_settings();
+    // Writes the options and the text on the settings writer's thread; a
+    // failure is told in the error box once it has come back.
     void save_settings();
     // For a run that must end at once, with nobody to ask (a signal): the
     // text is saved where it can be, the settings file or the recovery file,
@@ -124,7 +127,8 @@ private:
     [[nodiscard]] ResultFormat _result_format() const;
     void _apply_options_to_sheet();
     [[nodiscard]] QString _document_text() const;
-    // Nullopt when the settings file was written, else why not.
+    // Writes the settings file now and waits: nullopt when it was written,
+    // else why not.
     std::optional<QString> _write_settings();
     void _clear_text();
     [[nodiscard]] CursorPlace _cursor_place() const;
@@ -168,6 +172,7 @@ private:
     std::unique_ptr<PassWriter> writer_;
     SheetRecalculation* sheet_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
+    SettingsWriter* settings_writer_ = nullptr;
     TextMirror* mirror_ = nullptr;
     SheetTotals* totals_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;

@@ -213,6 +213,12 @@ private:
         QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // The file once the writes the last option change asked for are done.
+    QByteArray saved_settings() const
+    {
+        CalculatorAppTestAccess::finish_settings_writes(*app);
+        return read_settings();
+    }
     QStringList menu_labels(const QMenu* menu) const
     {
         QStringList labels;
@@ -940,20 +946,20 @@ void TstCalculatorApp::toggles_change_save_and_rerun()
     check_item(MenuCommand::ToggleThousandsSeparator)->trigger();  // the user ticks the item
     QVERIFY(options().use_thousands_separator);
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235"));
-    QVERIFY(read_settings().contains("use_thousands_separator = True"));
+    QVERIFY(saved_settings().contains("use_thousands_separator = True"));
 
     check_item(MenuCommand::ToggleTopmost)->trigger();
     QVERIFY(!options().topmost);
     QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(root->isVisible());
-    QVERIFY(read_settings().contains("topmost = False"));
+    QVERIFY(saved_settings().contains("topmost = False"));
 
     check_item(MenuCommand::ToggleRestrictInput)->trigger();
     QVERIFY(!options().restrict_input);
     check_item(MenuCommand::ToggleAutoCopy)->trigger();
     QVERIFY(!options().auto_copy_result);
-    QVERIFY(read_settings().contains("restrict_input = False"));
-    QVERIFY(read_settings().contains("auto_copy_result = False"));
+    QVERIFY(saved_settings().contains("restrict_input = False"));
+    QVERIFY(saved_settings().contains("auto_copy_result = False"));
 }
 
 void TstCalculatorApp::paste_from_the_menu_is_coloured_at_once()
@@ -1098,7 +1104,7 @@ void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("数字颜色")});
     QCOMPARE(options().digit_color, QStringLiteral("#123456"));
     QCOMPARE(colour_at(0).name(), QStringLiteral("#123456"));
-    QVERIFY(read_settings().contains("digit_color = #123456"));
+    QVERIFY(saved_settings().contains("digit_color = #123456"));
 }
 
 void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
@@ -1124,8 +1130,8 @@ void TstCalculatorApp::decimal_places_dialog_applies_saves_and_renders_the_sheet
     QCOMPARE(options().decimal_places, 2);
     QCOMPARE(options().round_mode, QStringLiteral("floor"));
     QCOMPARE(text(), QStringLiteral("1÷3=0.33\n2÷3=0.66"));
-    QVERIFY(read_settings().contains("decimal_places = 2"));
-    QVERIFY(read_settings().contains("round_mode = floor"));
+    QVERIFY(saved_settings().contains("decimal_places = 2"));
+    QVERIFY(saved_settings().contains("round_mode = floor"));
 }
 
 void TstCalculatorApp::font_dialog_applies_and_saves()
@@ -1140,7 +1146,7 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
     QCOMPARE(options().current_font_size, 100);
     QCOMPARE(area()->font().pointSize(), 100);
     QCOMPARE(area()->document()->defaultFont().pointSize(), 100);
-    QVERIFY(read_settings().contains("font_size = 100"));
+    QVERIFY(saved_settings().contains("font_size = 100"));
 }
 
 void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()

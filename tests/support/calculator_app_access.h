@@ -6,6 +6,7 @@
 
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
+#include "app/settings_writer.h"
 
 namespace quillix {
 
@@ -22,6 +23,9 @@ struct CalculatorAppTestAccess {
     // before the history begins.
     static void forget_history(CalculatorApp& app) { app.history_.clear(); }
     static const EditHistory& history(const CalculatorApp& app) { return app.history_; }
+    // Waits until the settings file holds what the last option change asked
+    // for, and the window has heard how the writes went.
+    static void finish_settings_writes(CalculatorApp& app) { app.settings_writer_->wait_for_writes(); }
     // Keeps no history from now on, as a build without one would.
     static void stop_history(CalculatorApp& app) { app.history_paused_ = true; }
 };
