@@ -86,8 +86,10 @@ public:
         QTimer::singleShot(0, job);
         const QDeadlineTimer deadline(timeout_ms);
         bool finished = false;
+        // Waits for events rather than spinning: a job on another thread
+        // gets the processor the event loop leaves.
         while (!(finished = done()) && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         note();
         ticks_.stop();
         total_ = clock_.nsecsElapsed();
@@ -303,7 +305,7 @@ void BM_OptionSwitch(benchmark::State& state)
 }
 
 // One iteration exports a settled sheet of `lines` lines as a PDF. Measured:
-// from the menu command until the file is there.
+// from the menu command until the file is there and the job has ended.
 void BM_ExportPdf(benchmark::State& state)
 {
     QTemporaryDir out;
@@ -329,7 +331,8 @@ void BM_ExportPdf(benchmark::State& state)
     for (auto _ : state) {
         QFile::remove(path);
         StallMeter meter;
-        if (!meter.measure([item] { item->trigger(); }, [&path] { return QFile::exists(path); })) {
+        const quillix::SheetExport& job = CalculatorAppTestAccess::sheet_export(*window.app);
+        if (!meter.measure([item] { item->trigger(); }, [&] { return QFile::exists(path) && !job.is_running(); })) {
             state.SkipWithError("the PDF was not written");
             return;
         }

@@ -1,6 +1,5 @@
 #include "app/calculator_app.h"
 
-#include "app/atomic_file.h"
 #include "app/close_guard.h"
 #include "app/context_menu.h"
 #include "app/drop_landing.h"
@@ -10,6 +9,7 @@
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "app/settings_writer.h"
+#include "app/sheet_export.h"
 #include "app/sheet_recalculation.h"
 #include "app/sheet_totals.h"
 #include "app/stored_file.h"
@@ -24,21 +24,14 @@
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/notice_bar.h"
-#include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "ui/window_icon.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
-#include <QPageLayout>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -96,6 +89,7 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     load_settings();
     _apply_topmost();
     _create_widgets();
+    sheet_export_ = new SheetExport(root, services_, [this] { return _paper_sheet(); }, this);
     close_guard_ = std::make_unique<CloseGuard>(
         root, *recovery_, services_,
         CloseGuard::Steps{[this] { _restore_pending_text(); }, [this] { return _write_settings(); },
@@ -747,107 +741,32 @@ void CalculatorApp::copy_total()
     QGuiApplication::clipboard()->setText(totals->sum.format(format));
 }
 
-// What goes on paper: a copy of the lines to print, coloured and marked as
-// the window shows them, and the texts around them.
-struct CalculatorApp::PaperSheet {
-    QTextDocument lines;
-    SheetPageTexts texts;
-};
-
-std::unique_ptr<CalculatorApp::PaperSheet> CalculatorApp::_paper_sheet()
+// A copy of the lines as the text holds them (the mirror's, cheap to
+// take), with what the window colours them by and the texts around them.
+std::optional<PaperSheet> CalculatorApp::_paper_sheet()
 {
-    auto sheet = std::make_unique<PaperSheet>();
     const std::optional<FigureTotals> totals = _totals_now();
     const TotalsScope scope = _totals_scope();
-    QStringList lines;
-    const QTextBlock last = text_area->document()->findBlockByNumber(scope.last);
-    for (QTextBlock block = text_area->document()->findBlockByNumber(scope.first); block.isValid();
-         block = block.next()) {
-        lines.append(block.text());
-        if (block == last)
-            break;
-    }
-    sheet->lines.setPlainText(lines.join(u'\n'));
-    // A tagger of its own colours the copy whole at once, the window's own
-    // may still be colouring a long sheet in idle time.
-    ColorTagger colours(&sheet->lines);
-    colours.set_colors(color_tagger_->colors());
-    colours.set_result_format(_result_format());
-    colours.apply_color_tags();
-    sheet->texts.header = QStringLiteral("打印时间 ")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    PaperSheet sheet;
+    sheet.lines = mirror_->all_lines().mid(scope.first, scope.last - scope.first + 1);
+    sheet.colors = color_tagger_->colors();
+    sheet.result_format = _result_format();
+    sheet.font = _text_font().toString();
+    sheet.texts.header = QStringLiteral("打印时间 ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     if (totals)
-        sheet->texts.totals = totals_text(*totals, _result_format(), scope.selected);
+        sheet.texts.totals = totals_text(*totals, _result_format(), scope.selected);
     return sheet;
 }
 
-namespace {
-
-// A4 with margins of 15 mm, as office printers and PDF readers expect.
-QPageLayout paper_layout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                       QPageLayout::Millimeter);
-}
-
-}  // namespace
-
 void CalculatorApp::print_sheet()
 {
-    if (!services_.confirm_print)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(paper_layout());
-    printer.setDocName(QStringLiteral("Quillix"));
-    if (!services_.confirm_print(root, printer))
-        return;
-    const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
-    if (paint_sheet_pages(printer, sheet->lines, _text_font(), sheet->texts) == 0)
-        _show_message(MessageBoxRequest::Kind::Error, QStringLiteral("打印"), QStringLiteral("无法打印：打印机没有接受这份文档。"));
+    sheet_export_->print();
 }
 
 void CalculatorApp::export_pdf()
 {
-    if (!services_.choose_pdf_file)
-        return;
-    const QString title = QStringLiteral("导出PDF");
-    const QString suggested = QDir::home().filePath(
-        QStringLiteral("Quillix-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
-    QString path = services_.choose_pdf_file(root, title, suggested);
-    if (path.isEmpty())
-        return;
-    // The file dialog asked before replacing the name it was given; with
-    // ".pdf" added the name is another file's, not asked about yet.
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".pdf");
-        const QString question =
-            QStringLiteral("文件已存在：\n%1\n要替换它吗？").arg(QDir::toNativeSeparators(path));
-        if (QFileInfo(path).exists() &&
-            !(services_.confirm_replace && services_.confirm_replace(root, title, question)))
-            return;
-    }
-    const std::unique_ptr<PaperSheet> sheet = _paper_sheet();
-
-    // Made whole in memory, then written as the settings are: beside the
-    // target and renamed over it once synced, so that a failure at any point
-    // (a full disk) leaves the earlier file or none, and says why.
-    QByteArray pdf;
-    QString problem;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(paper_layout());
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Quillix"));
-        writer.setCreator(QStringLiteral("Quillix"));
-        if (paint_sheet_pages(writer, sheet->lines, _text_font(), sheet->texts) == 0)
-            problem = QStringLiteral("无法生成PDF页面。");
-    }
-    if (problem.isEmpty())
-        problem = write_file_atomically(path, pdf).value_or(QString());
-    if (!problem.isEmpty())
-        _show_message(MessageBoxRequest::Kind::Error, title, QStringLiteral("无法导出PDF：") + problem);
+    sheet_export_->export_pdf();
 }
 
 // The bar follows every change of the lines and of the selection once the

@@ -11,6 +11,7 @@
 #include "app/edit_history.h"
 #include "app/input_controller.h"
 #include "arith/result_format.h"
+#include "ui/sheet_print.h"
 
 #include <QFont>
 #include <QObject>
@@ -36,6 +37,7 @@ class PasteCalculation;
 class RecoveryKeeper;
 class SheetRecalculation;
 class SettingsWriter;
+class SheetExport;
 class SheetTotals;
 class TextArea;
 class TextMirror;
@@ -94,9 +96,10 @@ public:
     // line counts.
     void copy_total();
     // The sheet on paper: the selected lines when two or more are selected,
-    // else every line, with their totals. Printing asks the print dialog
-    // first; the PDF asks for a file name and writes the file whole or not
-    // at all.
+    // else every line, with their totals, as they stand when the command is
+    // given. Printing asks the print dialog first; the PDF asks for a file
+    // name and writes the file whole or not at all. The pages are painted in
+    // the background, with a progress window and 取消.
     void print_sheet();
     void export_pdf();
     void toggle_thousands_separator();
@@ -148,8 +151,8 @@ private:
     [[nodiscard]] std::optional<FigureTotals> _totals_now();
     void _schedule_totals_refresh();
     void _refresh_totals();
-    struct PaperSheet;
-    [[nodiscard]] std::unique_ptr<PaperSheet> _paper_sheet();
+    // The lines to put on paper with their totals, as plain data.
+    [[nodiscard]] std::optional<PaperSheet> _paper_sheet();
     void _keep_up_totals();
     void _refresh_totals_with_the_pass();
     void _create_widgets();
@@ -173,6 +176,7 @@ private:
     SheetRecalculation* sheet_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
     SettingsWriter* settings_writer_ = nullptr;
+    SheetExport* sheet_export_ = nullptr;
     TextMirror* mirror_ = nullptr;
     SheetTotals* totals_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
 #include "app/settings_writer.h"
+#include "app/sheet_export.h"
 
 namespace quillix {
 
@@ -26,6 +27,8 @@ struct CalculatorAppTestAccess {
     // Waits until the settings file holds what the last option change asked
     // for, and the window has heard how the writes went.
     static void finish_settings_writes(CalculatorApp& app) { app.settings_writer_->wait_for_writes(); }
+    // The print and PDF jobs, which paint in the background.
+    static SheetExport& sheet_export(const CalculatorApp& app) { return *app.sheet_export_; }
     // Keeps no history from now on, as a build without one would.
     static void stop_history(CalculatorApp& app) { app.history_paused_ = true; }
 };
