@@ -105,6 +105,7 @@ CalculatorApp::~CalculatorApp()
     if (text_area) {
         text_area->set_incoming_text_check({});
         text_area->set_drop_handler({});
+        text_area->set_selected_text_source({});
     }
 }
 
@@ -159,6 +160,11 @@ void CalculatorApp::_create_widgets()
                            [this] { _process_line(PassClipboard::CopyResult); },
                            [this](int first, int last) { paste_->add(first, last); }});
     text_area->set_drop_handler([this](const TextDrop& drop) { return drops_->land(drop); });
+    text_area->set_selected_text_source([this](const TextArea::SelectedSpan& span) -> std::function<QString()> {
+        return [text = mirror_->snapshot(), span] {
+            return text.part(span.first_line, span.first_column, span.last_line, span.last_column);
+        };
+    });
     totals_ = new SheetTotals(this);
     totals_->set_format(_result_format());
     totals_->follow(LinesChange{0, {}, mirror_->all_lines()});

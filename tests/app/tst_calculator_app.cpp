@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -72,6 +73,7 @@ private slots:
     void control_shortcuts_keep_the_clipboard_data();
     void control_shortcuts_keep_the_clipboard();
     void select_all_survives_the_pass_and_copies_everything();
+    void copy_keeps_the_selection_as_it_stood();
     void pass_without_change_keeps_the_selection();
     void home_and_end_reach_the_ends_of_a_wrapped_line();
     void clicks_near_the_end_of_the_text_data();
@@ -624,6 +626,24 @@ void TstCalculatorApp::input_method_punctuation_is_read_as_meant()
     commit.setCommitString(QString::fromUtf16(u"1234。56＋100"));
     QApplication::sendEvent(area(), &commit);
     QTRY_COMPARE(text(), QStringLiteral("1,234.56+100=1,334.56"));
+}
+
+// A copy across lines gives their plain text, lines joined by "\n", as it
+// stood when copied: the text is read from the clipboard only later, and
+// the lines changed in between must not show through.
+void TstCalculatorApp::copy_keeps_the_selection_as_it_stood()
+{
+    options().auto_copy_result = false;
+    set_text(QStringLiteral("1+2=3\n4×5=20\n7"), 0);
+    select(2, 9);
+    area()->copy();
+    area()->selectAll();
+    QTest::keyClicks(area(), QStringLiteral("9"));
+    QVERIFY(!text().contains(QStringLiteral("4×5")));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QCOMPARE(copied->text(), QStringLiteral("2=3\n4×5"));
 }
 
 void TstCalculatorApp::control_shortcuts_keep_the_clipboard_data()
