@@ -1133,6 +1133,7 @@ void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
     app->change_result_color();
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("结果颜色")});
     QCOMPARE(options().result_color, QStringLiteral("green"));
+    CalculatorAppTestAccess::finish_settings_writes(*app);
     QVERIFY(!QFile::exists(settings_path()));
 }
 
@@ -1517,6 +1518,7 @@ void TstCalculatorApp::capital_amount_entry()
     check_item(MenuCommand::CopyCapitalAmount)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), capital.isEmpty() ? QStringLiteral("before") : capital);
     QCOMPARE(text(), line);  // nothing written, nothing saved
+    CalculatorAppTestAccess::finish_settings_writes(*app);
     QVERIFY(!QFile::exists(settings_path()));
 }
 
