@@ -1,10 +1,13 @@
 #include "app/app_services.h"
 
+#include "ui/progress_dialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -12,6 +15,46 @@
 #include <algorithm>
 
 namespace quillix {
+
+namespace {
+
+// The dialog belongs to its parent window as well, which may go first.
+class DialogProgress : public ProgressWindow {
+public:
+    DialogProgress(QWidget* parent, const ProgressRequest& request)
+        : dialog_(new ProgressDialog(request.title, request.label, request.cancel, parent))
+    {
+    }
+    ~DialogProgress() override { delete dialog_; }
+    DialogProgress(const DialogProgress&) = delete;
+    DialogProgress& operator=(const DialogProgress&) = delete;
+
+    void set_progress(qint64 done, qint64 total) override
+    {
+        if (dialog_)
+            dialog_->set_progress(done, total);
+    }
+    void set_label(const QString& label) override
+    {
+        if (dialog_)
+            dialog_->set_label(label);
+    }
+    void set_cancellable(bool cancellable) override
+    {
+        if (dialog_)
+            dialog_->set_cancellable(cancellable);
+    }
+    void show_now() override
+    {
+        if (dialog_)
+            dialog_->show_now();
+    }
+
+private:
+    QPointer<ProgressDialog> dialog_;
+};
+
+}  // namespace
 
 AppServices AppServices::platform()
 {
@@ -41,6 +84,9 @@ AppServices AppServices::platform()
     services.confirm_print = [](QWidget* parent, QPrinter& printer) {
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
+    };
+    services.show_progress = [](QWidget* parent, const ProgressRequest& request) -> std::unique_ptr<ProgressWindow> {
+        return std::make_unique<DialogProgress>(parent, request);
     };
     services.ask_failed_close = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);

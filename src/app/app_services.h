@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPrinter;
@@ -23,6 +24,27 @@ struct MessageBoxRequest {
     QString text;
 };
 
+// A window that shows how far work in the background has got, with 取消;
+// it goes when the object is destroyed.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // `done` of `total` units.
+    virtual void set_progress(qint64 done, qint64 total) = 0;
+    virtual void set_label(const QString& label) = 0;
+    // Work that cannot be called back any more offers no 取消.
+    virtual void set_cancellable(bool cancellable) = 0;
+    // Shows the window now, however short the work has run.
+    virtual void show_now() = 0;
+};
+
+struct ProgressRequest {
+    QString title;
+    QString label;
+    // Called once, when the user cancels.
+    std::function<void()> cancel;
+};
+
 // What the user chose when the text could not be saved as the window closed.
 enum class FailedCloseChoice { Retry, SaveAs, QuitWithoutSaving, KeepOpen };
 
@@ -37,6 +59,9 @@ struct AppServices {
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm_replace;
     // The print dialog for `printer`: true when the user chose to print.
     std::function<bool(QWidget* parent, QPrinter& printer)> confirm_print;
+    // A progress window over `parent` that holds the main window's input
+    // while it is open but waits for nothing. Unset, work goes on unseen.
+    std::function<std::unique_ptr<ProgressWindow>(QWidget* parent, const ProgressRequest& request)> show_progress;
 
     // The question of a close whose save failed. Unset, the window stays
     // open: nothing is lost without the user's word.

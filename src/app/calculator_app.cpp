@@ -1,6 +1,5 @@
 #include "app/calculator_app.h"
 
-#include "app/atomic_file.h"
 #include "app/close_guard.h"
 #include "app/coloring_job.h"
 #include "app/context_menu.h"
@@ -10,6 +9,8 @@
 #include "app/pass_writer.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
+#include "app/settings_writer.h"
+#include "app/sheet_export.h"
 #include "app/sheet_calculation.h"
 #include "app/sheet_totals.h"
 #include "app/stored_file.h"
@@ -28,21 +29,14 @@
 #include "ui/font_dialog.h"
 #include "ui/notice_bar.h"
 #include "ui/screen_fit.h"
-#include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "ui/window_icon.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
-#include <QPageLayout>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -90,9 +84,14 @@ CalculatorApp::CalculatorApp(QWidget* root, AppServices services, QObject* paren
     set_window_icon_from_file(root);
     recovery_ = new RecoveryKeeper(
         CONFIG_FILE + RECOVERY_SUFFIX, [this] { return mirror_ ? mirror_->snapshot() : TextSnapshot(); }, this);
+    settings_writer_ = new SettingsWriter(CONFIG_FILE, this);
+    connect(settings_writer_, &SettingsWriter::write_failed, this, [this](const QString& reason) {
+        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(reason));
+    });
     load_settings();
     _apply_topmost();
     _create_widgets();
+    sheet_export_ = new SheetExport(root, services_, [this](const QString& title) { return _paper_sheet(title); }, this);
     close_guard_ = std::make_unique<CloseGuard>(
         root, *recovery_, services_,
         CloseGuard::Steps{[this] { _restore_pending_text(); }, [this] { return _write_settings(); },
@@ -108,6 +107,7 @@ CalculatorApp::~CalculatorApp()
     if (text_area) {
         text_area->set_incoming_text_check({});
         text_area->set_drop_handler({});
+        text_area->set_selected_text_source({});
     }
 }
 
@@ -163,6 +163,11 @@ void CalculatorApp::_create_widgets()
                                calculation_->add_paste(first, last, _step_of_the_action());
                            }});
     text_area->set_drop_handler([this](const TextDrop& drop) { return drops_->land(drop); });
+    text_area->set_selected_text_source([this](const TextArea::SelectedSpan& span) -> std::function<QString()> {
+        return [text = mirror_->snapshot(), span] {
+            return text.part(span.first_line, span.first_column, span.last_line, span.last_column);
+        };
+    });
 
     context_menu = new ContextMenu(text_area, options_);
     connect(context_menu, &ContextMenu::triggered, this, &CalculatorApp::_on_menu_command);
@@ -416,14 +421,13 @@ QString CalculatorApp::_document_text() const
 
 void CalculatorApp::save_settings()
 {
-    if (const std::optional<QString> failure = _write_settings())
-        _show_message(MessageBoxRequest::Kind::Error, save_error_title(), save_error_text(*failure));
+    settings_writer_->write_later(options_, mirror_ ? mirror_->snapshot() : TextSnapshot(),
+                                  QDateTime::currentDateTimeUtc());
 }
 
 std::optional<QString> CalculatorApp::_write_settings()
 {
-    const QString text = text_area ? _document_text() : QString();
-    return write_settings_file(CONFIG_FILE, options_, text, QDateTime::currentDateTimeUtc());
+    return settings_writer_->write_now(options_, _document_text(), QDateTime::currentDateTimeUtc());
 }
 
 void CalculatorApp::_show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text)
@@ -774,115 +778,36 @@ void CalculatorApp::copy_total()
     QGuiApplication::clipboard()->setText(totals->sum.format(format));
 }
 
-// What goes on paper: a copy of the lines to print, coloured and marked as
-// the window shows them, and the texts around them.
-struct CalculatorApp::PaperSheet {
-    QTextDocument lines;
-    SheetPageTexts texts;
-};
-
-// The lines go on paper up to date: results and totals that still wait
-// are finished first.
-std::unique_ptr<CalculatorApp::PaperSheet> CalculatorApp::_paper_sheet(const QString& title)
+// A copy of the lines as the text holds them (the mirror's, cheap to
+// take), with what the window colours them by and the texts around them.
+// The lines go on paper up to date: results and totals that still wait are
+// finished first; nullopt when the user cancelled that.
+std::optional<PaperSheet> CalculatorApp::_paper_sheet(const QString& title)
 {
     const TotalsScope scope = totals_upkeep_->scope();
     if (!finisher_->finish(scope.first, scope.last, title))
-        return nullptr;
-    auto sheet = std::make_unique<PaperSheet>();
+        return std::nullopt;
     const std::optional<FigureTotals> totals = totals_->totals(scope.first, scope.last);
-    QStringList lines;
-    const QTextBlock last = text_area->document()->findBlockByNumber(scope.last);
-    for (QTextBlock block = text_area->document()->findBlockByNumber(scope.first); block.isValid();
-         block = block.next()) {
-        lines.append(block.text());
-        if (block == last)
-            break;
-    }
-    sheet->lines.setPlainText(lines.join(u'\n'));
-    // A tagger of its own colours the copy whole at once, the window's own
-    // may still be colouring a long sheet in idle time.
-    ColorTagger colours(&sheet->lines);
-    colours.set_colors(color_tagger_->colors());
-    colours.set_result_format(_result_format());
-    colours.apply_color_tags();
-    sheet->texts.header = QStringLiteral("打印时间 ")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    PaperSheet sheet;
+    sheet.lines = mirror_->all_lines().mid(scope.first, scope.last - scope.first + 1);
+    sheet.colors = color_tagger_->colors();
+    sheet.result_format = _result_format();
+    sheet.font = _text_font().toString();
+    sheet.texts.header = QStringLiteral("打印时间 ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     if (totals)
-        sheet->texts.totals = totals_text(*totals, _result_format(), scope.selected);
+        sheet.texts.totals = totals_text(*totals, _result_format(), scope.selected);
     return sheet;
 }
 
-namespace {
-
-// A4 with margins of 15 mm, as office printers and PDF readers expect.
-QPageLayout paper_layout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                       QPageLayout::Millimeter);
-}
-
-}  // namespace
-
 void CalculatorApp::print_sheet()
 {
-    if (!services_.confirm_print)
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(paper_layout());
-    printer.setDocName(QStringLiteral("Quillix"));
-    if (!services_.confirm_print(root, printer))
-        return;
-    const std::unique_ptr<PaperSheet> sheet = _paper_sheet(QStringLiteral("打印"));
-    if (!sheet)
-        return;
-    if (paint_sheet_pages(printer, sheet->lines, _text_font(), sheet->texts) == 0)
-        _show_message(MessageBoxRequest::Kind::Error, QStringLiteral("打印"), QStringLiteral("无法打印：打印机没有接受这份文档。"));
+    sheet_export_->print();
 }
 
 void CalculatorApp::export_pdf()
 {
-    if (!services_.choose_pdf_file)
-        return;
-    const QString title = QStringLiteral("导出PDF");
-    const QString suggested = QDir::home().filePath(
-        QStringLiteral("Quillix-%1.pdf").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"))));
-    QString path = services_.choose_pdf_file(root, title, suggested);
-    if (path.isEmpty())
-        return;
-    // The file dialog asked before replacing the name it was given; with
-    // ".pdf" added the name is another file's, not asked about yet.
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".pdf");
-        const QString question =
-            QStringLiteral("文件已存在：\n%1\n要替换它吗？").arg(QDir::toNativeSeparators(path));
-        if (QFileInfo(path).exists() &&
-            !(services_.confirm_replace && services_.confirm_replace(root, title, question)))
-            return;
-    }
-    const std::unique_ptr<PaperSheet> sheet = _paper_sheet(title);
-    if (!sheet)
-        return;
-
-    // Made whole in memory, then written as the settings are: beside the
-    // target and renamed over it once synced, so that a failure at any point
-    // (a full disk) leaves the earlier file or none, and says why.
-    QByteArray pdf;
-    QString problem;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(paper_layout());
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Quillix"));
-        writer.setCreator(QStringLiteral("Quillix"));
-        if (paint_sheet_pages(writer, sheet->lines, _text_font(), sheet->texts) == 0)
-            problem = QStringLiteral("无法生成PDF页面。");
-    }
-    if (problem.isEmpty())
-        problem = write_file_atomically(path, pdf).value_or(QString());
-    if (!problem.isEmpty())
-        _show_message(MessageBoxRequest::Kind::Error, title, QStringLiteral("无法导出PDF：") + problem);
+    sheet_export_->export_pdf();
 }
 
 bool CalculatorApp::on_closing()

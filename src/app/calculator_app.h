@@ -13,6 +13,7 @@
 #include "app/edit_history.h"
 #include "app/input_controller.h"
 #include "arith/result_format.h"
+#include "ui/sheet_print.h"
 
 #include <QFont>
 #include <QObject>
@@ -37,7 +38,9 @@ class IncomingTextLimit;
 class NoticeBar;
 class PassWriter;
 class RecoveryKeeper;
+class SettingsWriter;
 class SheetCalculation;
+class SheetExport;
 class SheetTotals;
 class TextArea;
 class TextMirror;
@@ -81,6 +84,8 @@ public:
     [[nodiscard]] bool has_pending_totals() const;
 
     void load_settings();
+    // Writes the options and the text on the settings writer's thread; a
+    // failure is told in the error box once it has come back.
     void save_settings();
     // For a run that must end at once, with nobody to ask (a signal): the
     // text is saved where it can be, the settings file or the recovery file,
@@ -98,9 +103,10 @@ public:
     // are brought up to date first; cancelled, nothing is copied.
     void copy_total();
     // The sheet on paper: the selected lines when two or more are selected,
-    // else every line, with their totals. Printing asks the print dialog
-    // first; the PDF asks for a file name and writes the file whole or not
-    // at all.
+    // else every line, with their totals, as they stand when the command is
+    // given. Printing asks the print dialog first; the PDF asks for a file
+    // name and writes the file whole or not at all. The pages are painted in
+    // the background, with a progress window and 取消.
     void print_sheet();
     void export_pdf();
     void toggle_thousands_separator();
@@ -132,7 +138,8 @@ private:
     void _apply_options_to_sheet(const ResultOptions& before);
     void _apply_result_options(const ResultOptions& options);
     [[nodiscard]] QString _document_text() const;
-    // Nullopt when the settings file was written, else why not.
+    // Writes the settings file now and waits: nullopt when it was written,
+    // else why not.
     std::optional<QString> _write_settings();
     void _clear_text();
     [[nodiscard]] CursorPlace _cursor_place() const;
@@ -143,9 +150,9 @@ private:
     // Whether the lines the totals are of may have a total: some line
     // counts, or the answer is not known yet.
     [[nodiscard]] bool _may_have_total() const;
-    struct PaperSheet;
-    // Nullptr when the user cancelled the work the sheet waited for.
-    [[nodiscard]] std::unique_ptr<PaperSheet> _paper_sheet(const QString& title);
+    // The lines to put on paper with their totals, as plain data; nullopt
+    // when the user cancelled the work the sheet waited for.
+    [[nodiscard]] std::optional<PaperSheet> _paper_sheet(const QString& title);
     void _create_widgets();
     void _create_idle_work();
     void _apply_topmost();
@@ -169,6 +176,8 @@ private:
     ColoringJob* coloring_ = nullptr;
     SheetCalculation* calculation_ = nullptr;
     RecoveryKeeper* recovery_ = nullptr;
+    SettingsWriter* settings_writer_ = nullptr;
+    SheetExport* sheet_export_ = nullptr;
     TextMirror* mirror_ = nullptr;
     SheetTotals* totals_ = nullptr;
     TotalsUpkeep* totals_upkeep_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/text_snapshot.h"
 
+#include <algorithm>
+
 namespace quillix {
 
 TextSnapshot::TextSnapshot(QString text) : text_(std::move(text)) { }
@@ -28,6 +30,39 @@ QString TextSnapshot::text() const
             text += line;
         }
     }
+    return text;
+}
+
+QString TextSnapshot::part(int first_line, int first_column, int last_line, int last_column) const
+{
+    QList<QString> lines;
+    if (!revision_) {
+        lines = text_.split(u'\n');
+    } else {
+        // Runs wholly above the first line are skipped whole.
+        int line = 0;
+        for (const QList<QString>& run : lines_) {
+            if (line + run.size() > first_line && line <= last_line) {
+                const qsizetype from = std::max<qsizetype>(first_line - line, 0);
+                const qsizetype to = std::min<qsizetype>(last_line - line + 1, run.size());
+                lines.append(run.mid(from, to - from));
+            }
+            line += static_cast<int>(run.size());
+        }
+        last_line -= first_line;
+        first_line = 0;
+    }
+    if (first_line < 0 || last_line >= lines.size() || first_line > last_line)
+        return {};
+    if (first_line == last_line)
+        return lines[first_line].mid(first_column, last_column - first_column);
+    QString text = lines[first_line].mid(first_column);
+    for (int line = first_line + 1; line < last_line; ++line) {
+        text += u'\n';
+        text += lines[line];
+    }
+    text += u'\n';
+    text += lines[last_line].left(last_column);
     return text;
 }
 

@@ -28,6 +28,10 @@ public:
 
     // The lines joined by "\n"; safe on any thread.
     [[nodiscard]] QString text() const;
+    // The text from column `first_column` of line `first_line` up to column
+    // `last_column` of line `last_line` (both from 0), lines joined by "\n";
+    // only the lines in between are read.
+    [[nodiscard]] QString part(int first_line, int first_column, int last_line, int last_column) const;
 
     // True when both hold the same text: by revision where both have one
     // (they come from the one source), by characters otherwise.

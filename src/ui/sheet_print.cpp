@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -17,6 +18,10 @@
 namespace quillix {
 
 namespace {
+
+// Lines are coloured this many at a time, so that a stop is heard within a
+// few milliseconds.
+constexpr int COLOR_BATCH_LINES = 200;
 
 // A paragraph laid out into rows the width of the page.
 struct Paragraph {
@@ -71,12 +76,46 @@ QString page_footer(int page, int pages)
     return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages);
 }
 
-int paint_sheet_pages(QPagedPaintDevice& device, const QTextDocument& sheet, const QFont& font,
-                const SheetPageTexts& texts)
+PaintOutcome paint_sheet(QPagedPaintDevice& device, const PaperSheet& sheet, const PaintControl& control)
 {
-    QPainter painter;
-    if (!painter.begin(&device))
-        return 0;
+    auto stop_requested = [&control] { return control.stop_requested && control.stop_requested(); };
+    QTextDocument document;
+    // The lines are laid out below, a row at a time; the document's own
+    // layout of rich text would lay the whole text out again after every
+    // batch of colours.
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    // Nor are its colours ever undone.
+    document.setUndoRedoEnabled(false);
+    document.setPlainText(sheet.lines.join(u'\n'));
+    const qint64 total = 3 * qint64(document.blockCount());
+    qint64 done = 0;
+    auto advance = [&](qint64 units) {
+        done += units;
+        if (control.progress)
+            control.progress(done, total);
+    };
+
+    // A tagger of its own colours the copy, batch by batch: the window's own
+    // may still be colouring a long sheet in idle time.
+    ColorTagger colors(&document);
+    colors.set_colors(sheet.colors);
+    colors.set_result_format(sheet.result_format);
+    colors.mark_colored(0, document.characterCount() - 1);
+    for (QTextBlock first = document.begin(); first.isValid();) {
+        QTextBlock last = first;
+        int count = 1;
+        for (; count < COLOR_BATCH_LINES && last.next().isValid(); ++count)
+            last = last.next();
+        colors.mark_changed(first.position(), last.position() + last.length() - 1);
+        colors.apply_color_tags();
+        advance(count);
+        if (stop_requested())
+            return PaintOutcome::Stopped;
+        first = last.next();
+    }
+
+    QFont font;
+    font.fromString(sheet.font);
     const qreal width = device.width();
     const qreal height = device.height();
     QFont margin_font = font;
@@ -91,12 +130,17 @@ int paint_sheet_pages(QPagedPaintDevice& device, const QTextDocument& sheet, con
     const qreal body_height = std::max(height - header_height - footer_height, text_metrics.lineSpacing());
 
     std::vector<Paragraph> paragraphs;
-    for (QTextBlock block = sheet.begin(); block.isValid(); block = block.next())
+    paragraphs.reserve(static_cast<std::size_t>(document.blockCount()) + 2);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         paragraphs.push_back({lay_out(block.text(), formats_of(block), font, device, width)});
+        advance(1);
+        if (stop_requested())
+            return PaintOutcome::Stopped;
+    }
     // The totals stand apart from the last line by a line's gap.
     const std::size_t gap = paragraphs.size();
     paragraphs.push_back({lay_out(QString(), {}, font, device, width)});
-    paragraphs.push_back({lay_out(texts.totals, {}, font, device, width)});
+    paragraphs.push_back({lay_out(sheet.texts.totals, {}, font, device, width)});
 
     // Rows go to the page they fit on; a row is never split, and a row
     // taller than a page still gets a page of its own.
@@ -120,23 +164,34 @@ int paint_sheet_pages(QPagedPaintDevice& device, const QTextDocument& sheet, con
     }
     const int pages = page + 1;
 
+    if (stop_requested() || (control.may_begin_painting && !control.may_begin_painting()))
+        return PaintOutcome::Stopped;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return PaintOutcome::Failed;
     std::size_t next = 0;
     for (int current = 0; current < pages; ++current) {
         if (current > 0 && !device.newPage())
-            return 0;
+            return PaintOutcome::Failed;
         painter.setFont(margin_font);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, 0, width, margin_metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignTop,
-                         texts.header);
+                         sheet.texts.header);
         painter.drawText(QRectF(0, height - margin_metrics.lineSpacing(), width, margin_metrics.lineSpacing()),
                          Qt::AlignHCenter | Qt::AlignBottom, page_footer(current + 1, pages));
         for (; next < rows.size() && rows[next].page == current; ++next) {
             const PlacedRow& placed = rows[next];
-            const QTextLine row = paragraphs[placed.paragraph].layout->lineAt(placed.row);
+            const QTextLayout& layout = *paragraphs[placed.paragraph].layout;
+            const QTextLine row = layout.lineAt(placed.row);
             row.draw(&painter, QPointF(0, header_height + placed.top - row.y()));
+            if (placed.paragraph >= gap || placed.row + 1 < layout.lineCount())
+                continue;
+            advance(1);
+            if (stop_requested())
+                return PaintOutcome::Stopped;
         }
     }
-    return painter.end() ? pages : 0;
+    return painter.end() ? PaintOutcome::Painted : PaintOutcome::Failed;
 }
 
 }  // namespace quillix

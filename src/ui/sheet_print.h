@@ -3,12 +3,26 @@
 // The sheet on paper: its lines in their colours, wrapped as on screen, a
 // header with the time of printing, page numbers and the totals at the end.
 // The same pages go to a printer and to a PDF file.
+//
+// A long sheet takes seconds, so the pages are painted on a thread of their
+// own, from plain data. What Qt 6.4 allows there: QPainter may paint on a
+// QPrinter or a QPdfWriter (the same PDF engine) off the GUI thread, one
+// thread per device; QTextDocument, QTextLayout and QFont are reentrant, so
+// each thread uses instances of its own (fonts render off the GUI thread
+// with fontconfig, Qt's font database on Linux). A QFont copied from the
+// GUI thread would share its private data, whose engine cache is reset by
+// whichever thread uses it: the painting thread builds its font from the
+// description instead.
 
-#include <QFont>
+#include "arith/result_format.h"
+#include "ui/color_tags.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QPagedPaintDevice;
-class QTextDocument;
 
 namespace quillix {
 
@@ -17,11 +31,43 @@ struct SheetPageTexts {
     QString totals;  // after the last line
 };
 
-// Paints the lines of `sheet` (its text with its character formats) in
-// `font` on `device`, from its first page on, with a footer «第 1 页 / 共 3 页»
-// on each. Returns the number of pages, or 0 when nothing could be painted.
-int paint_sheet_pages(QPagedPaintDevice& device, const QTextDocument& sheet, const QFont& font,
-                const SheetPageTexts& texts);
+// What goes on paper, as values that another thread may take.
+struct PaperSheet {
+    QStringList lines;
+    // The colours and the result format the window colours by, so that the
+    // paper shows the same colours and stale marks.
+    TagColors colors;
+    ResultFormat result_format;
+    // The text font, as QFont::toString() describes it.
+    QString font;
+    SheetPageTexts texts;
+};
+
+enum class PaintOutcome {
+    Painted,
+    Failed,  // the device took no painting or no new page
+    Stopped,  // `stop_requested` or `may_begin_painting` said so
+};
+
+// How the painting reports and is stopped; all are called on the painting
+// thread.
+struct PaintControl {
+    // The work done of the whole: one unit for each line coloured, each laid
+    // out and each painted.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // Asked between lines: true stops the work.
+    std::function<bool()> stop_requested;
+    // Asked once the lines are laid out, before anything goes to the device:
+    // false stops the work. Pages that went to a printer cannot be called
+    // back, so a printer's caller stops listening to `stop_requested` here.
+    std::function<bool()> may_begin_painting;
+};
+
+// Colours the lines of `sheet` as the window does, lays them out in its
+// font across the width of `device` and paints them from its first page on,
+// with a footer «第 1 页 / 共 3 页» on each.
+[[nodiscard]] PaintOutcome paint_sheet(QPagedPaintDevice& device, const PaperSheet& sheet,
+                                       const PaintControl& control = {});
 
 // The footer of page `page` (from 1) of `pages`.
 [[nodiscard]] QString page_footer(int page, int pages);

@@ -1,5 +1,6 @@
 #include "ui/text_area.h"
 
+#include "ui/deferred_text_mime_data.h"
 #include "ui/incoming_text.h"
 #include "ui/row_ends.h"
 
@@ -365,6 +366,37 @@ bool TextArea::may_come_in(const QString& text, const QTextCursor& replaced) con
     QString replaced_text = replaced.selectedText();
     replaced_text.replace(QChar::ParagraphSeparator, u'\n');
     return incoming_text_check_(text, replaced_text);
+}
+
+// What a copy, a drag and the X11 selection get: the plain text alone,
+// read when somebody asks for it. The editor's own copied the selection
+// with every colour into a document fragment for rich text, and X11 takes
+// the selection at every change of it: Ctrl+A held 100,000 lines up for two
+// seconds, and reading the plain text out of the document still took a
+// fifth of one. The colours mean nothing elsewhere (they follow from the
+// text), and a paste here takes the plain text anyway.
+QMimeData* TextArea::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (selected_text_source_) {
+        const QTextBlock first = document()->findBlock(cursor.selectionStart());
+        const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+        const SelectedSpan span{first.blockNumber(), cursor.selectionStart() - first.position(), last.blockNumber(),
+                                cursor.selectionEnd() - last.position()};
+        return new DeferredTextMimeData(selected_text_source_(span));
+    }
+    auto* data = new QMimeData;
+    // As the editor's own plain text reads: breaks as "\n", no-break
+    // spaces as spaces.
+    QString text = cursor.selectedText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+        else if (c == QChar::Nbsp)
+            c = u' ';
+    }
+    data->setText(text);
+    return data;
 }
 
 // Whether a drag may drop here: only formats are looked at, as reading the

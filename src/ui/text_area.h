@@ -68,6 +68,20 @@ public:
     using DropHandler = std::function<bool(const TextDrop& drop)>;
     void set_drop_handler(DropHandler handler) { drop_handler_ = std::move(handler); }
 
+    // Where a selection starts and ends, by line and column (from 0); the
+    // end is the place after its last character.
+    struct SelectedSpan {
+        int first_line = 0;
+        int first_column = 0;
+        int last_line = 0;
+        int last_column = 0;
+    };
+    // Gives a way to read the text of `span` later, as it stands now: a
+    // copy, a drag and the X11 selection take the text only when it is
+    // read. Unset, they copy it out at once.
+    using SelectedTextSource = std::function<std::function<QString()>(const SelectedSpan& span)>;
+    void set_selected_text_source(SelectedTextSource source) { selected_text_source_ = std::move(source); }
+
     // What a drop event does with `source` dropped at `point` (viewport
     // coordinates): only plain text goes in, as a paste takes it, and a drop
     // onto the moved selection itself changes nothing. True when it landed.
@@ -84,6 +98,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
@@ -104,6 +119,7 @@ private:
     quint64 text_notifications_ = 0;
     IncomingTextCheck incoming_text_check_;
     DropHandler drop_handler_;
+    SelectedTextSource selected_text_source_;
 };
 
 }  // namespace quillix

@@ -65,6 +65,9 @@ private:
     QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
     QByteArray read_settings() const
     {
+        // Option switches write the file in the background.
+        if (app)
+            CalculatorAppTestAccess::finish_settings_writes(*app);
         QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -74,6 +75,7 @@ private slots:
     void control_shortcuts_keep_the_clipboard_data();
     void control_shortcuts_keep_the_clipboard();
     void select_all_survives_the_pass_and_copies_everything();
+    void copy_keeps_the_selection_as_it_stood();
     void pass_without_change_keeps_the_selection();
     void home_and_end_reach_the_ends_of_a_wrapped_line();
     void clicks_near_the_end_of_the_text_data();
@@ -214,6 +216,12 @@ private:
     {
         QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The file once the writes the last option change asked for are done.
+    QByteArray saved_settings() const
+    {
+        CalculatorAppTestAccess::finish_settings_writes(*app);
+        return read_settings();
     }
     QStringList menu_labels(const QMenu* menu) const
     {
@@ -649,6 +657,24 @@ void TstCalculatorApp::input_method_punctuation_is_read_as_meant()
     QTRY_COMPARE(text(), QStringLiteral("1,234.56+100=1,334.56"));
 }
 
+// A copy across lines gives their plain text, lines joined by "\n", as it
+// stood when copied: the text is read from the clipboard only later, and
+// the lines changed in between must not show through.
+void TstCalculatorApp::copy_keeps_the_selection_as_it_stood()
+{
+    options().auto_copy_result = false;
+    set_text(QStringLiteral("1+2=3\n4×5=20\n7"), 0);
+    select(2, 9);
+    area()->copy();
+    area()->selectAll();
+    QTest::keyClicks(area(), QStringLiteral("9"));
+    QVERIFY(!text().contains(QStringLiteral("4×5")));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->formats(), QStringList{QStringLiteral("text/plain")});
+    QCOMPARE(copied->text(), QStringLiteral("2=3\n4×5"));
+}
+
 void TstCalculatorApp::control_shortcuts_keep_the_clipboard_data()
 {
     QTest::addColumn<int>("key");
@@ -969,20 +995,20 @@ void TstCalculatorApp::toggles_change_save_and_rerun()
     check_item(MenuCommand::ToggleThousandsSeparator)->trigger();  // the user ticks the item
     QVERIFY(options().use_thousands_separator);
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235"));
-    QVERIFY(read_settings().contains("use_thousands_separator = True"));
+    QVERIFY(saved_settings().contains("use_thousands_separator = True"));
 
     check_item(MenuCommand::ToggleTopmost)->trigger();
     QVERIFY(!options().topmost);
     QVERIFY(!root->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(root->isVisible());
-    QVERIFY(read_settings().contains("topmost = False"));
+    QVERIFY(saved_settings().contains("topmost = False"));
 
     check_item(MenuCommand::ToggleRestrictInput)->trigger();
     QVERIFY(!options().restrict_input);
     check_item(MenuCommand::ToggleAutoCopy)->trigger();
     QVERIFY(!options().auto_copy_result);
-    QVERIFY(read_settings().contains("restrict_input = False"));
-    QVERIFY(read_settings().contains("auto_copy_result = False"));
+    QVERIFY(saved_settings().contains("restrict_input = False"));
+    QVERIFY(saved_settings().contains("auto_copy_result = False"));
 }
 
 void TstCalculatorApp::paste_from_the_menu_is_coloured_at_once()
@@ -1127,7 +1153,7 @@ void TstCalculatorApp::colour_chooser_sets_saves_and_recolours()
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("数字颜色")});
     QCOMPARE(options().digit_color, QStringLiteral("#123456"));
     QCOMPARE(colour_at(0).name(), QStringLiteral("#123456"));
-    QVERIFY(read_settings().contains("digit_color = #123456"));
+    QVERIFY(saved_settings().contains("digit_color = #123456"));
 }
 
 void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
@@ -1136,6 +1162,7 @@ void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
     app->change_result_color();
     QCOMPARE(chooser_titles, QStringList{QStringLiteral("结果颜色")});
     QCOMPARE(options().result_color, QStringLiteral("green"));
+    CalculatorAppTestAccess::finish_settings_writes(*app);
     QVERIFY(!QFile::exists(settings_path()));
 }
 
@@ -1153,8 +1180,8 @@ void TstCalculatorApp::decimal_places_dialog_applies_saves_and_renders_the_sheet
     QCOMPARE(options().decimal_places, 2);
     QCOMPARE(options().round_mode, QStringLiteral("floor"));
     QCOMPARE(text(), QStringLiteral("1÷3=0.33\n2÷3=0.66"));
-    QVERIFY(read_settings().contains("decimal_places = 2"));
-    QVERIFY(read_settings().contains("round_mode = floor"));
+    QVERIFY(saved_settings().contains("decimal_places = 2"));
+    QVERIFY(saved_settings().contains("round_mode = floor"));
 }
 
 void TstCalculatorApp::font_dialog_applies_and_saves()
@@ -1169,7 +1196,7 @@ void TstCalculatorApp::font_dialog_applies_and_saves()
     QCOMPARE(options().current_font_size, 100);
     QCOMPARE(area()->font().pointSize(), 100);
     QCOMPARE(area()->document()->defaultFont().pointSize(), 100);
-    QVERIFY(read_settings().contains("font_size = 100"));
+    QVERIFY(saved_settings().contains("font_size = 100"));
 }
 
 void TstCalculatorApp::font_dialog_stays_above_an_always_on_top_window()
@@ -1520,6 +1547,7 @@ void TstCalculatorApp::capital_amount_entry()
     check_item(MenuCommand::CopyCapitalAmount)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), capital.isEmpty() ? QStringLiteral("before") : capital);
     QCOMPARE(text(), line);  // nothing written, nothing saved
+    CalculatorAppTestAccess::finish_settings_writes(*app);
     QVERIFY(!QFile::exists(settings_path()));
 }
 

@@ -2,6 +2,7 @@
 // from the PDF as text, and what a failed write leaves behind.
 
 #include "app/calculator_app.h"
+#include "app/sheet_export.h"
 #include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
@@ -31,6 +32,42 @@
 
 using namespace quillix;
 
+Q_DECLARE_METATYPE(quillix::MenuCommand)
+
+namespace {
+
+// What the progress window was asked to show.
+struct ProgressSeen {
+    QList<ProgressRequest> requests;
+    QStringList labels;
+    bool cancellable = true;
+    qint64 done = 0;
+    qint64 total = 0;
+    int open = 0;
+};
+
+class FakeProgress : public ProgressWindow {
+public:
+    explicit FakeProgress(ProgressSeen& seen) : seen_(seen) { ++seen_.open; }
+    ~FakeProgress() override { --seen_.open; }
+    FakeProgress(const FakeProgress&) = delete;
+    FakeProgress& operator=(const FakeProgress&) = delete;
+
+    void set_progress(qint64 done, qint64 total) override
+    {
+        seen_.done = done;
+        seen_.total = total;
+    }
+    void set_label(const QString& label) override { seen_.labels.append(label); }
+    void set_cancellable(bool cancellable) override { seen_.cancellable = cancellable; }
+    void show_now() override { }
+
+private:
+    ProgressSeen& seen_;
+};
+
+}  // namespace
+
 class TstPrint : public QObject {
     Q_OBJECT
 
@@ -47,11 +84,22 @@ private slots:
     void name_without_suffix_asks_before_replacing_data();
     void name_without_suffix_asks_before_replacing();
     void print_goes_through_the_dialog();
+    void export_runs_while_the_window_answers();
+    void cancelled_job_leaves_nothing_data();
+    void cancelled_job_leaves_nothing();
+    void closing_the_window_stops_the_export();
 
 private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
     QString bar_text() const { return CalculatorAppTestAccess::totals_bar(*app)->text(); }
     QAction* action(MenuCommand command) const { return CalculatorAppTestAccess::menu(*app).action(command); }
+    SheetExport& sheet_export() const { return CalculatorAppTestAccess::sheet_export(*app); }
+    // Gives the command and waits until its pages are painted and written.
+    void run(MenuCommand command)
+    {
+        action(command)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet_export().is_running(), 60'000);
+    }
     void set_text(const QString& text)
     {
         area()->setPlainText(text);
@@ -103,6 +151,7 @@ private:
     bool print_accepted = true;
     QString print_path;  // where the "printer" writes
     int print_dialogs = 0;
+    ProgressSeen progress;
 };
 
 void TstPrint::initTestCase()
@@ -121,6 +170,7 @@ void TstPrint::init()
     print_accepted = true;
     replace_answer = false;
     replace_questions.clear();
+    progress = ProgressSeen();
     AppServices services;
     services.show_message = [this](QWidget*, const MessageBoxRequest& request) { messages.append(request); };
     services.choose_pdf_file = [this](QWidget*, const QString&, const QString&) { return pdf_path; };
@@ -133,6 +183,10 @@ void TstPrint::init()
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(print_path);
         return print_accepted;
+    };
+    services.show_progress = [this](QWidget*, const ProgressRequest& request) -> std::unique_ptr<ProgressWindow> {
+        progress.requests.append(request);
+        return std::make_unique<FakeProgress>(progress);
     };
     root = std::make_unique<QWidget>();
     app = std::make_unique<CalculatorApp>(root.get(), services);
@@ -165,7 +219,7 @@ void TstPrint::pdf_holds_the_sheet_in_order()
     QFile::remove(settings_path());
 
     pdf_path = QDir(out_.path()).filePath(QStringLiteral("sheet"));  // ".pdf" is added
-    action(MenuCommand::ExportPdf)->trigger();
+    run(MenuCommand::ExportPdf);
     QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.first().text));
     QVERIFY(QFile::exists(pdf_path + QStringLiteral(".pdf")));
     QVERIFY(!QFile::exists(pdf_path));
@@ -210,7 +264,7 @@ void TstPrint::selection_prints_only_its_lines()
     area()->setTextCursor(c);
     QTRY_COMPARE(bar_text(), QStringLiteral("选中 2 行　合计 2,345.67　计数 2　平均 1,172.835"));
     pdf_path = QDir(out_.path()).filePath(QStringLiteral("selection.pdf"));
-    action(MenuCommand::ExportPdf)->trigger();
+    run(MenuCommand::ExportPdf);
     const QString text = pdf_text(pdf_path);
     QVERIFY2(text.contains(QStringLiteral("2,000\n345.67\n")), qPrintable(text));
     QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
@@ -227,7 +281,7 @@ void TstPrint::failed_write_shows_an_error_and_leaves_nothing()
     blocker.close();
     pdf_path = blocker.fileName() + QStringLiteral("/sheet.pdf");
     const QStringList before = QDir(out_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
-    action(MenuCommand::ExportPdf)->trigger();
+    run(MenuCommand::ExportPdf);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
     QCOMPARE(messages.first().title, QStringLiteral("导出PDF"));
@@ -237,7 +291,7 @@ void TstPrint::failed_write_shows_an_error_and_leaves_nothing()
     // A cancelled file dialog writes nothing and says nothing.
     messages.clear();
     pdf_path.clear();
-    action(MenuCommand::ExportPdf)->trigger();
+    run(MenuCommand::ExportPdf);
     QVERIFY(messages.isEmpty());
     QCOMPARE(QDir(out_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), before);
 }
@@ -285,7 +339,7 @@ void TstPrint::failed_write_keeps_what_was_there()
         limit.rlim_cur = 4096;
         if (kind == QStringLiteral("halfway"))
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        action(MenuCommand::ExportPdf)->trigger();
+        run(MenuCommand::ExportPdf);
     }
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
@@ -338,7 +392,7 @@ void TstPrint::name_without_suffix_asks_before_replacing()
         QVERIFY(quillix::testing::write_bytes(target, old_pdf));
     pdf_path = folder.filePath(typed);
     replace_answer = answer;
-    action(MenuCommand::ExportPdf)->trigger();
+    run(MenuCommand::ExportPdf);
 
     QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
     QCOMPARE(replace_questions.size(), asked ? 1 : 0);
@@ -364,18 +418,88 @@ void TstPrint::print_goes_through_the_dialog()
     QTRY_VERIFY(bar_text().contains(QStringLiteral("计数 ")));
     print_path = QDir(out_.path()).filePath(QStringLiteral("printed.pdf"));
     print_accepted = false;
-    action(MenuCommand::Print)->trigger();
+    run(MenuCommand::Print);
     QCOMPARE(print_dialogs, 1);
     QVERIFY(!QFile::exists(print_path));
 
     print_accepted = true;
-    action(MenuCommand::Print)->trigger();
+    run(MenuCommand::Print);
     QCOMPARE(print_dialogs, 2);
     const QString text = pdf_text(print_path);
     QVERIFY2(text.contains(QStringLiteral("12+3=15\n100\n")), qPrintable(text));
     QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
     QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
     QVERIFY(messages.isEmpty());
+}
+
+// The pages are painted from the lines as they stood when the command was
+// given; the window takes keys meanwhile, and the progress window follows
+// the job and goes with it.
+void TstPrint::export_runs_while_the_window_answers()
+{
+    set_text(QStringList(2000, QStringLiteral("12+3=15")).join(u'\n'));
+    pdf_path = QDir(out_.path()).filePath(QStringLiteral("while.pdf"));
+    action(MenuCommand::ExportPdf)->trigger();
+    QVERIFY(sheet_export().is_running());
+    QCOMPARE(progress.requests.size(), 1);
+    QCOMPARE(progress.requests.first().title, QStringLiteral("导出PDF"));
+    QCOMPARE(progress.requests.first().label, QStringLiteral("正在生成PDF…"));
+    QCOMPARE(progress.open, 1);
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClicks(area(), QStringLiteral("7*6"));
+    QCOMPARE(area()->document()->lastBlock().text(), QStringLiteral("7×6=42"));
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet_export().is_running(), 60'000);
+
+    QCOMPARE(progress.open, 0);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+    const QString text = pdf_text(pdf_path);
+    QVERIFY2(text.contains(QStringLiteral("12+3=15")), qPrintable(text.left(300)));
+    QVERIFY2(!text.contains(QStringLiteral("7×6")), qPrintable(text.right(300)));
+}
+
+void TstPrint::cancelled_job_leaves_nothing_data()
+{
+    QTest::addColumn<MenuCommand>("command");
+    QTest::newRow("a PDF cancelled while its pages are made") << MenuCommand::ExportPdf;
+    QTest::newRow("a print cancelled before its pages go out") << MenuCommand::Print;
+}
+
+// 取消 before the file is written, or before the pages go to the printer:
+// no file, no box, the window as it was.
+void TstPrint::cancelled_job_leaves_nothing()
+{
+    QFETCH(MenuCommand, command);
+    const QString sheet = QStringList(3000, QStringLiteral("1,234.5×3=3,703.5")).join(u'\n');
+    set_text(sheet);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    pdf_path = folder.filePath(QStringLiteral("cancelled.pdf"));
+    print_path = folder.filePath(QStringLiteral("printed.pdf"));
+    action(command)->trigger();
+    QVERIFY(sheet_export().is_running());
+    QCOMPARE(progress.requests.size(), 1);
+    progress.requests.first().cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet_export().is_running(), 60'000);
+
+    QCOMPARE(progress.open, 0);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(area()->toPlainText(), sheet);
+}
+
+// The window goes while its PDF is being made: the job stops, and no file
+// is left of it.
+void TstPrint::closing_the_window_stops_the_export()
+{
+    set_text(QStringList(3000, QStringLiteral("250÷4=62.5")).join(u'\n'));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    pdf_path = folder.filePath(QStringLiteral("closed.pdf"));
+    action(MenuCommand::ExportPdf)->trigger();
+    QVERIFY(sheet_export().is_running());
+    app.reset();
+    root.reset();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TstPrint)

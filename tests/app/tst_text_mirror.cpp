@@ -43,6 +43,8 @@ private slots:
     void follows_edits();
     void follows_random_edits();
     void follows_a_paste_of_many_lines();
+    void snapshot_part_reads_as_the_text_data();
+    void snapshot_part_reads_as_the_text();
 };
 
 void TestTextMirror::follows_edits_data()
@@ -128,6 +130,51 @@ void TestTextMirror::follows_a_paste_of_many_lines()
     QTest::qWait(100);
     QCOMPARE(edited.mirror.text(), document_text(edited.document));
     QCOMPARE(edited.mirror.resynchronisations(), 0);
+}
+
+void TestTextMirror::snapshot_part_reads_as_the_text_data()
+{
+    QTest::addColumn<int>("first_line");
+    QTest::addColumn<int>("first_column");
+    QTest::addColumn<int>("last_line");
+    QTest::addColumn<int>("last_column");
+
+    // 3,000 lines fill several runs of the snapshot.
+    QTest::newRow("within a line") << 7 << 1 << 7 << 4;
+    QTest::newRow("nothing") << 12 << 3 << 12 << 3;
+    QTest::newRow("across a line break") << 7 << 2 << 8 << 3;
+    QTest::newRow("whole lines and their breaks") << 10 << 0 << 13 << 0;
+    QTest::newRow("across several runs") << 400 << 5 << 2600 << 2;
+    QTest::newRow("starting in a later run") << 1500 << 0 << 2999 << 9;
+    QTest::newRow("everything") << 0 << 0 << 2999 << 9;
+}
+
+// The selection copied from a snapshot is the text between the two places,
+// lines joined by "\n", whichever runs they fall in; a snapshot of a whole
+// text reads the same.
+void TestTextMirror::snapshot_part_reads_as_the_text()
+{
+    QFETCH(int, first_line);
+    QFETCH(int, first_column);
+    QFETCH(int, last_line);
+    QFETCH(int, last_column);
+    MirroredDocument edited;
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("%1×2=%2").arg(i, 4, 10, QLatin1Char('0')).arg(i * 2, 4, 10, QLatin1Char('0'));
+    QTextCursor(&edited.document).insertText(lines.join(u'\n'));
+    const QString text = lines.join(u'\n');
+    auto place = [&lines](int line, int column) {
+        qsizetype at = column;
+        for (int i = 0; i < line; ++i)
+            at += lines[i].size() + 1;
+        return at;
+    };
+    const qsizetype from = place(first_line, first_column);
+    const QString expected = text.mid(from, place(last_line, last_column) - from);
+
+    QCOMPARE(edited.mirror.snapshot().part(first_line, first_column, last_line, last_column), expected);
+    QCOMPARE(quillix::TextSnapshot(text).part(first_line, first_column, last_line, last_column), expected);
 }
 
 QTEST_MAIN(TestTextMirror)

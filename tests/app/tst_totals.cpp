@@ -81,8 +81,10 @@ private:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
+    // The file once the writes the last option change asked for are done.
     QByteArray read_settings() const
     {
+        CalculatorAppTestAccess::finish_settings_writes(*app);
         QFile file(settings_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -4,6 +4,7 @@
 // for root too: a folder stands where a file is to be written.
 
 #include "app/calculator_app.h"
+#include "app/context_menu.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "ui/text_area.h"
@@ -11,6 +12,7 @@
 #include "file_bytes.h"
 #include "modal_guard.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -42,6 +44,9 @@ private slots:
     void end_without_asking_keeps_the_text_somewhere_data();
     void end_without_asking_keeps_the_text_somewhere();
     void end_without_asking_lets_an_open_question_go();
+    void failed_switch_save_is_told_once_it_comes_back();
+    void close_after_a_switch_saves_the_newest_text();
+    void switch_failure_waiting_at_the_close_is_not_told_twice();
 
 private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
@@ -70,6 +75,10 @@ private:
         return {};
     }
     void start_app();
+    void switch_auto_copy() const
+    {
+        CalculatorAppTestAccess::menu(*app).action(MenuCommand::ToggleAutoCopy)->trigger();
+    }
 
     QTemporaryDir home_;
     std::unique_ptr<QWidget> root;
@@ -296,6 +305,60 @@ void TstUnsavedText::end_without_asking_lets_an_open_question_go()
     QVERIFY(root->close());
     QCOMPARE(recovered_text(), std::optional<QString>(QStringLiteral("6×7=42")));
     QVERIFY(messages.isEmpty());
+}
+
+// Switches are saved on the writer's thread: the box comes once the write
+// has failed, once for a burst of switches, and the option stays switched.
+void TstUnsavedText::failed_switch_save_is_told_once_it_comes_back()
+{
+    start_app();
+    QVERIFY(QDir(home_.path()).mkdir(QStringLiteral("calculator_settings.ini")));
+    switch_auto_copy();
+    switch_auto_copy();
+    switch_auto_copy();
+    QVERIFY(messages.isEmpty());
+    CalculatorAppTestAccess::finish_settings_writes(*app);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().kind, MessageBoxRequest::Kind::Error);
+    QCOMPARE(messages.first().title, QStringLiteral("保存失败"));
+    QVERIFY2(messages.first().text.startsWith(QStringLiteral("无法保存设置：")), qPrintable(messages.first().text));
+    QVERIFY(!CalculatorAppTestAccess::options(*app).auto_copy_result);
+}
+
+// A switch's write may still wait or run when the window closes: the close
+// writes after it, so the file ends with the text typed after the switch.
+void TstUnsavedText::close_after_a_switch_saves_the_newest_text()
+{
+    start_app();
+    QTest::keyClicks(area(), QStringLiteral("1+1"));
+    switch_auto_copy();
+    QTest::keyClick(area(), Qt::Key_Return);
+    QTest::keyClicks(area(), QStringLiteral("3*4"));
+    QVERIFY(root->close());
+    QCOMPARE(saved_text(), std::optional<QString>(QStringLiteral("1+1=2\n3×4=12")));
+    AppOptions read;
+    (void)read_settings_file(settings_path(), read);
+    QVERIFY(!read.auto_copy_result);
+    QVERIFY(messages.isEmpty());
+}
+
+// The close asks about its own failed save; the switch's failure, still on
+// its way back, is not told beside it.
+void TstUnsavedText::switch_failure_waiting_at_the_close_is_not_told_twice()
+{
+    QStringList questions;
+    services.ask_failed_close = [&questions](QWidget*, const QString& title, const QString&) {
+        questions.append(title);
+        return FailedCloseChoice::KeepOpen;
+    };
+    start_app();
+    QVERIFY(QDir(home_.path()).mkdir(QStringLiteral("calculator_settings.ini")));
+    switch_auto_copy();
+    QVERIFY(!root->close());
+    CalculatorAppTestAccess::finish_settings_writes(*app);
+    QCoreApplication::processEvents();
+    QCOMPARE(questions, QStringList{QStringLiteral("保存失败")});
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).text));
 }
 
 QTEST_MAIN(TstUnsavedText)

@@ -7,6 +7,8 @@
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
 #include "app/idle_scheduler.h"
+#include "app/settings_writer.h"
+#include "app/sheet_export.h"
 
 namespace quillix {
 
@@ -23,6 +25,11 @@ struct CalculatorAppTestAccess {
     // before the history begins.
     static void forget_history(CalculatorApp& app) { app.history_.clear(); }
     static const EditHistory& history(const CalculatorApp& app) { return app.history_; }
+    // Waits until the settings file holds what the last option change asked
+    // for, and the window has heard how the writes went.
+    static void finish_settings_writes(CalculatorApp& app) { app.settings_writer_->wait_for_writes(); }
+    // The print and PDF jobs, which paint in the background.
+    static SheetExport& sheet_export(const CalculatorApp& app) { return *app.sheet_export_; }
     // Keeps no history from now on, as a build without one would.
     static void stop_history(CalculatorApp& app) { app.history_paused_ = true; }
     // The work of idle time, to be held and run on a test's own terms.

@@ -6,6 +6,7 @@
 #include "ui/about_dialog.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
+#include "ui/progress_dialog.h"
 #include "ui/toolkit_translations.h"
 #include "ui/whole_number_spin_box.h"
 #include "ui/window_icon.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -45,6 +47,7 @@ using namespace Qt::StringLiterals;
 using quillix::AboutDialog;
 using quillix::DecimalPlacesDialog;
 using quillix::FontDialog;
+using quillix::ProgressDialog;
 using quillix::WholeNumberSpinBox;
 
 namespace {
@@ -186,6 +189,8 @@ private slots:
     void decimal_dialog_typed_number_replaces_the_shown_one();
     void spin_box_shows_ascii_minus_in_every_locale();
     void toolkit_dialogs_speak_chinese();
+
+    void progress_dialog_waits_then_cancels_once();
 
     void about_dialog_shows_features_and_image_area();
     void about_dialog_image_data();
@@ -924,6 +929,43 @@ void TestDialogs::about_dialog_image()
     QCOMPARE(shown.pixel(87, 174), fills_height ? red : white);
     if (!fills_width)
         QCOMPARE(shown.pixel((175 - image_size.width()) / 2 + 1, 1), red);
+}
+
+// A short job passes unseen; a longer one shows the window over the main
+// window, which then takes no input. 取消, Escape and the close button
+// cancel once; work past calling back offers no 取消.
+void TestDialogs::progress_dialog_waits_then_cancels_once()
+{
+    int cancels = 0;
+    auto dialog = std::make_unique<ProgressDialog>(u"导出PDF"_s, u"正在生成PDF…"_s, [&cancels] { ++cancels; },
+                                                   main_window_.get());
+    QVERIFY(!dialog->isVisible());
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(QApplication::activeModalWidget(), dialog.get());
+    dialog->set_progress(1, 4);
+    QCOMPARE(dialog->findChild<QProgressBar*>()->value(), 250);
+    auto* cancel = dialog->findChild<QPushButton*>(u"cancel_button"_s);
+    QCOMPARE(cancel->text(), u"取消"_s);
+    click(cancel);
+    QCOMPARE(cancels, 1);
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(dialog->findChild<QLabel*>()->text().contains(u"正在取消"_s));
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    dialog->close();
+    QCOMPARE(cancels, 1);
+    QVERIFY(dialog->isVisible());  // it goes with the job, not before
+    dialog.reset();
+
+    dialog = std::make_unique<ProgressDialog>(u"打印"_s, u"正在准备打印…"_s, [&cancels] { ++cancels; },
+                                              main_window_.get());
+    dialog->show_now();
+    QVERIFY(dialog->isVisible());
+    dialog->set_cancellable(false);
+    dialog->set_label(u"正在发送到打印机…"_s);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QCOMPARE(cancels, 1);
+    QCOMPARE(dialog->findChild<QLabel*>()->text(), u"正在发送到打印机…"_s);
 }
 
 QTEST_MAIN(TestDialogs)
