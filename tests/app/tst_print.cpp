@@ -164,7 +164,11 @@ void TstPrint::initTestCase()
 void TstPrint::init()
 {
     cleanup();
+    // A window the last test dropped without closing left its recovery
+    // file; restored a moment after the start, it would replace the text a
+    // test has just set.
     QFile::remove(settings_path());
+    QFile::remove(settings_path() + QStringLiteral(".recovery"));
     messages.clear();
     print_dialogs = 0;
     print_accepted = true;
