@@ -4,13 +4,17 @@
 #include "live/unicode_text.h"
 
 #include "arith/evaluator.h"
+#include "arith/operator_glyphs.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace quillix {
 
 namespace {
 
-using live::code_point_at;
-using live::is_unicode_digit;
+using live::Commas;
+using live::digit_length_at;
 
 // The result text of a segment, or nullopt when it has no result. All the
 // segments of one pass share `allowance`, so a line of many heavy segments
@@ -34,11 +38,10 @@ enum class LeadingExponent { No, Yes };
 qsizetype result_piece_length(QStringView text, qsizetype pos, bool first, LeadingExponent leading)
 {
     const char16_t c = text.at(pos).unicode();
-    if (c == u',' || c == u'.')
+    if (c == u'.')
         return 1;
-    const auto cp = code_point_at(text, pos);
-    if (is_unicode_digit(cp.value))
-        return cp.length;
+    if (const qsizetype digit = digit_length_at(text, pos, Commas::Skip); digit > 0)
+        return digit;
     const QStringView rest = text.mid(pos);
     if (rest.startsWith(u"inf") || rest.startsWith(u"nan"))
         return 3;
@@ -49,8 +52,8 @@ qsizetype result_piece_length(QStringView text, qsizetype pos, bool first, Leadi
         ++p;
     if (p == text.size())
         return 0;
-    const auto digit = code_point_at(text, p);
-    return is_unicode_digit(digit.value) ? p + digit.length - pos : 0;
+    const qsizetype digit = digit_length_at(text, p, Commas::Stop);
+    return digit > 0 ? p + digit - pos : 0;
 }
 
 qsizetype result_text_length(QStringView text, qsizetype pos, LeadingExponent leading)
