@@ -59,10 +59,10 @@ void DropLanding::pass_line_of(const QTextCursor& place)
         return;
     LinePassOptions options = steps_.options();
     options.auto_copy_result = false;
-    const LinePassResult pass = run_line_pass(line, place.position() - block.position(), options);
-    if (pass.line == line)
+    const auto pass = changing_line_pass(line, place.position() - block.position(), options);
+    if (!pass)
         return;
-    writer_.write_lines([&](const PassWriter::LineWrite& write) { write(block, line, pass.line, -1); });
+    writer_.write_lines([&](const PassWriter::LineWrite& write) { write(block, line, pass->line, -1); });
 }
 
 }  // namespace quillix

@@ -135,6 +135,24 @@ qsizetype result_number_length(QStringView text, qsizetype pos)
     return result_text_length(text, pos, LeadingExponent::No);
 }
 
+std::optional<LinePassResult> changing_line_pass(const QString& line, int cursor, const LinePassOptions& options)
+{
+    LinePassResult pass = run_line_pass(line, cursor, options);
+    if (pass.line == line)
+        return std::nullopt;
+    return pass;
+}
+
+bool holds_written_result(QStringView line)
+{
+    bool found = false;
+    for_each_written_result(line, [&found](const WrittenResult& result) {
+        found = result.length > 0;
+        return !found;
+    });
+    return found;
+}
+
 bool holds_operator_between_numbers(QStringView line)
 {
     static constexpr QStringView OPERATORS = u"+-*/%\u00D7\u00F7\uFF05";
