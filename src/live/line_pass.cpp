@@ -155,7 +155,8 @@ bool holds_written_result(QStringView line)
 
 bool holds_operator_between_numbers(QStringView line)
 {
-    static constexpr QStringView OPERATORS = u"+-*/%\u00D7\u00F7\uFF05";
+    static constexpr char16_t OPERATORS[] = {u'+',          u'-',        u'*', u'/', u'%', MULTIPLICATION_SIGN,
+                                             DIVISION_SIGN, PERCENT_SIGN};
     bool digit_before = false;
     bool operator_after_digit = false;
     for (const QChar c : line) {
@@ -163,7 +164,7 @@ bool holds_operator_between_numbers(QStringView line)
             if (operator_after_digit)
                 return true;
             digit_before = true;
-        } else if (digit_before && OPERATORS.contains(c)) {
+        } else if (digit_before && std::ranges::find(OPERATORS, c.unicode()) != std::end(OPERATORS)) {
             operator_after_digit = true;
         }
     }
