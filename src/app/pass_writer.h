@@ -46,6 +46,12 @@ public:
     // the text area's own paste does, and coloured at once.
     void paste();
 
+    // An edit of the user's own that the text area does not make itself (a
+    // key given another meaning, a dropped text): `text` put in place of what
+    // `at` selects, or in at `at`; `at` then stands behind it. Colours and
+    // the pass follow as for a typed key.
+    void type(QTextCursor& at, const QString& text);
+
 private:
     QPlainTextEdit& area_;
     ColorTagger& colours_;
