@@ -1,7 +1,10 @@
 #pragma once
 
-// The one place where what passes computed reaches the text area: the
-// recomputed lines, the cursor and selection on them, and their colours.
+// The one place where the window writes the text area's document: what
+// passes computed (the recomputed lines, the cursor and selection on them,
+// and their colours), pastes, undo and redo, and the edits of the user's own
+// that the text area does not make itself. Keys the text area handles as
+// its own are the only other writes.
 
 #include "live/line_pass.h"
 
