@@ -184,7 +184,7 @@ void CalculatorApp::_create_widgets()
     actions.clear = [this] { _clear_text(); };
     actions.show_menu = [this](const QPoint& screen_position) { show_context_menu(screen_position); };
     actions.recolor = [this] { apply_color_tags(); };
-    input_ = new InputController(text_area, std::move(actions), this);
+    input_ = new InputController(text_area, *writer_, std::move(actions), this);
     text_area->setFocus();
 
     mirror_->set_change_listener([this](const LinesChange& change) {
@@ -254,7 +254,7 @@ void CalculatorApp::_create_idle_work()
     totals_upkeep_->lines_changed();
 
     undo_redo_ = std::make_unique<UndoRedo>(
-        history_, *mirror_, *text_area, *calculation_,
+        history_, *mirror_, *text_area, *writer_, *calculation_,
         UndoRedo::Steps{[this] { return _cursor_place(); },
                         [this](const ResultOptions& options) { _apply_result_options(options); },
                         [this](StepId step) {

@@ -28,7 +28,7 @@ bool DropLanding::land(const TextDrop& drop)
 
     QTextCursor at(document);
     at.setPosition(drop.position);
-    at.insertText(drop.text);
+    writer_.type(at, drop.text);
     area_.setTextCursor(at);
     area_.ensureCursorVisible();
     if (drop.text.contains(u'\n'))
@@ -39,7 +39,7 @@ bool DropLanding::land(const TextDrop& drop)
     if (drop.moved.isNull())
         return true;
     QTextCursor moved = drop.moved;
-    moved.removeSelectedText();
+    writer_.type(moved, QString());
     // The line the text left follows the removal, as after a Delete there;
     // when it is the drop's own line, its pass runs again on what is left.
     if (moved.block() == area_.textCursor().block())
@@ -59,10 +59,10 @@ void DropLanding::pass_line_of(const QTextCursor& place)
         return;
     LinePassOptions options = steps_.options();
     options.auto_copy_result = false;
-    const LinePassResult pass = run_line_pass(line, place.position() - block.position(), options);
-    if (pass.line == line)
+    const auto pass = changing_line_pass(line, place.position() - block.position(), options);
+    if (!pass)
         return;
-    writer_.write_lines([&](const PassWriter::LineWrite& write) { write(block, line, pass.line, -1); });
+    writer_.write_lines([&](const PassWriter::LineWrite& write) { write(block, line, pass->line, -1); });
 }
 
 }  // namespace quillix

@@ -63,11 +63,6 @@ StepId EditHistory::begin_step(const CursorPlace& cursor)
     return open_->id;
 }
 
-void EditHistory::end_step(const CursorPlace& cursor)
-{
-    close_open_step(cursor);
-}
-
 std::optional<StepId> EditHistory::open_step() const
 {
     return open_ ? std::optional(open_->id) : std::nullopt;
@@ -198,11 +193,6 @@ void EditHistory::set_payload(StepId step, std::any payload)
             }
         }
     }
-}
-
-bool EditHistory::can_undo() const
-{
-    return steps_to_undo() > 0;
 }
 
 int EditHistory::steps_to_undo() const

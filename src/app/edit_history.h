@@ -50,8 +50,6 @@ public:
 
     // A step begins, with the cursor where it stands; the step before ends.
     StepId begin_step(const CursorPlace& cursor);
-    // The step under way ends, with the cursor where it now stands.
-    void end_step(const CursorPlace& cursor);
     // The step under way, if one is.
     [[nodiscard]] std::optional<StepId> open_step() const;
 
@@ -86,8 +84,6 @@ public:
     enum class RedoneChanges { Kept, Dropped };
     void commit_redo(RedoneChanges changes = RedoneChanges::Kept);
 
-    [[nodiscard]] bool can_undo() const;
-    [[nodiscard]] bool can_redo() const { return !redo_.empty(); }
     [[nodiscard]] int steps() const { return static_cast<int>(undo_.size()); }
     // Steps an undo can take back, the one under way included once it
     // changed something.

@@ -1,5 +1,6 @@
 #include "app/input_controller.h"
 
+#include "app/pass_writer.h"
 #include "live/key_rules.h"
 #include "ui/text_area.h"
 
@@ -16,8 +17,8 @@
 
 namespace quillix {
 
-InputController::InputController(TextArea* area, Actions actions, QObject* parent)
-    : QObject(parent), area_(area), actions_(std::move(actions))
+InputController::InputController(TextArea* area, PassWriter& writer, Actions actions, QObject* parent)
+    : QObject(parent), area_(area), writer_(writer), actions_(std::move(actions))
 {
     // Key events reach the text area itself, mouse events its viewport; the
     // filter runs before the widget's own handling and may stop it.
@@ -203,7 +204,7 @@ bool InputController::delete_result(DeleteDirection direction)
         return false;
     cursor.setPosition(cursor.block().position() + static_cast<int>(piece->first));
     cursor.setPosition(cursor.position() + static_cast<int>(piece->second), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    writer_.type(cursor, QString());
     area_->setTextCursor(cursor);
     return true;
 }
@@ -217,7 +218,7 @@ void InputController::insert_glyph(const QString& glyph)
     const int position = cursor.position();
     QTextCursor insert(area_->document());
     insert.setPosition(position);
-    insert.insertText(glyph);
+    writer_.type(insert, glyph);
     const int length = static_cast<int>(glyph.size());
     if (anchor > position) {
         cursor.setPosition(anchor + length);
@@ -241,7 +242,7 @@ void InputController::on_return()
         if (is_before_last_result(cursor.block().text(), column))
             cursor.movePosition(QTextCursor::EndOfBlock);
     }
-    cursor.insertText(QStringLiteral("\n"));
+    writer_.type(cursor, QStringLiteral("\n"));
     area_->setTextCursor(cursor);
     area_->ensureCursorVisible();
 }
@@ -280,7 +281,7 @@ bool InputController::type_equals_sign_at_result(const QString& typed)
 void InputController::type_text(const QString& text)
 {
     QTextCursor cursor = area_->textCursor();
-    cursor.insertText(text);
+    writer_.type(cursor, text);
     area_->setTextCursor(cursor);
     area_->ensureCursorVisible();
 }
@@ -355,7 +356,7 @@ bool InputController::on_mouse_click(QMouseEvent* event)
     if (position >= end) {
         QTextCursor cursor(area_->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("\n"));
+        writer_.type(cursor, QStringLiteral("\n"));
         area_->setTextCursor(cursor);
         actions_.recolor();
     } else if (on_text != event->position()) {

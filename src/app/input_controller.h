@@ -19,6 +19,7 @@ class QMouseEvent;
 
 namespace quillix {
 
+class PassWriter;
 class TextArea;
 
 // Whether a pass puts its result on the clipboard: not after a key pressed
@@ -50,8 +51,9 @@ public:
         std::function<void()> recolor;
     };
 
-    // Filters the events of `area` and its viewport from now on.
-    InputController(TextArea* area, Actions actions, QObject* parent = nullptr);
+    // Filters the events of `area` and its viewport from now on; the edits
+    // it makes itself go through `writer`.
+    InputController(TextArea* area, PassWriter& writer, Actions actions, QObject* parent = nullptr);
 
     // The handlers; the press handlers return true to stop the text area's
     // own handling of the event.
@@ -81,6 +83,7 @@ private:
     void insert_glyph(const QString& glyph);
 
     TextArea* area_;
+    PassWriter& writer_;
     Actions actions_;
     // Keys whose press the text area received, until their release.
     struct PressedKey {

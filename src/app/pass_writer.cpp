@@ -105,6 +105,14 @@ void PassWriter::write_lines(const std::function<void(const LineWrite& write)>& 
     colours_.apply_color_tags();
 }
 
+void PassWriter::type(QTextCursor& at, const QString& text)
+{
+    if (text.isEmpty())
+        at.removeSelectedText();
+    else
+        at.insertText(text);
+}
+
 void PassWriter::paste()
 {
     area_.paste();

@@ -1,7 +1,10 @@
 #pragma once
 
-// The one place where what passes computed reaches the text area: the
-// recomputed lines, the cursor and selection on them, and their colours.
+// The one place where the window writes the text area's document: what
+// passes computed (the recomputed lines, the cursor and selection on them,
+// and their colours), pastes, undo and redo, and the edits of the user's own
+// that the text area does not make itself. Keys the text area handles as
+// its own are the only other writes.
 
 #include "live/line_pass.h"
 
@@ -45,6 +48,12 @@ public:
     // The clipboard's text put in at the cursor in place of the selection, as
     // the text area's own paste does, and coloured at once.
     void paste();
+
+    // An edit of the user's own that the text area does not make itself (a
+    // key given another meaning, a dropped text): `text` put in place of what
+    // `at` selects, or in at `at`; `at` then stands behind it. Colours and
+    // the pass follow as for a typed key.
+    void type(QTextCursor& at, const QString& text);
 
 private:
     QPlainTextEdit& area_;

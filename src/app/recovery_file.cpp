@@ -66,14 +66,6 @@ std::optional<RecoveredText> read_recovery_bytes(const QByteArray& bytes)
     return recovered;
 }
 
-std::optional<QString> parse_recovery_file(const QByteArray& bytes)
-{
-    std::optional<RecoveredText> recovered = read_recovery_bytes(bytes);
-    if (!recovered)
-        return std::nullopt;
-    return std::move(recovered->text);
-}
-
 std::optional<QString> write_recovery_file(const QString& path, const QString& text, const QDateTime& written)
 {
     const QByteArray bytes = recovery_file_bytes(text, written);
@@ -152,11 +144,6 @@ void RecoveryKeeper::text_changed()
     pause_.start(PAUSE_MS);
     if (!deadline_.isActive())
         deadline_.start(MAX_DELAY_MS);
-}
-
-bool RecoveryKeeper::has_pending_write() const
-{
-    return pause_.isActive() || deadline_.isActive() || writes_in_flight_ > 0;
 }
 
 void RecoveryKeeper::start_write()

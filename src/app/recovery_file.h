@@ -33,8 +33,6 @@ struct RecoveredText {
     std::optional<QDateTime> written;
 };
 [[nodiscard]] std::optional<RecoveredText> read_recovery_bytes(const QByteArray& bytes);
-// The text alone.
-[[nodiscard]] std::optional<QString> parse_recovery_file(const QByteArray& bytes);
 
 // Replaces the file at `path` atomically and durably (written to a temporary
 // file, synced, renamed, the folder synced): on any failure the old file
@@ -77,7 +75,6 @@ public:
     // nullopt otherwise. Read also when another computer's Quillix holds the
     // file, to be shown if it is the newest text.
     [[nodiscard]] const std::optional<RecoveredText>& left_over() const { return left_over_; }
-    [[nodiscard]] bool owns_file() const { return writes_allowed_; }
     // What the user is told once at start when the text is not protected, or
     // when a file that did not read was moved aside (naming where); nullopt
     // when all is well.
@@ -92,8 +89,6 @@ public:
     bool flush();
     // A clean end: waits for a write under way, then removes the file.
     void discard();
-    // True while a write is waiting for the pause or under way.
-    [[nodiscard]] bool has_pending_write() const;
 
     // Why the last write failed, while writes fail; nullopt once one
     // succeeds (and before the first).

@@ -89,18 +89,11 @@ void SheetCalculation::bring_up_to_date(Run& run, const QTextBlock& block, const
     // A pasted line without a sum to calculate is left as pasted; under an
     // option change its results follow the options all the same.
     if ((run.kind == RunKind::Pasted || waits_for_paste(block)) && holds_operator_between_numbers(line)) {
-        const LinePassResult pass = run_line_pass(line, static_cast<int>(line.size()), options);
-        if (pass.line != line)
-            write(run, block, line, pass.line, pass.cursor);
-    } else if (const qsizetype first = line.indexOf(u'='); run.kind == RunKind::Results && first >= 0) {
-        bool has_result = false;
-        for (qsizetype eq = first; eq >= 0 && !has_result; eq = line.indexOf(u'=', eq + 1))
-            has_result = result_number_length(line, eq + 1) > 0;
-        if (has_result) {
-            const LinePassResult pass = run_line_pass(line, static_cast<int>(first) + 1, options);
-            if (pass.line != line)
-                write(run, block, line, pass.line, -1);
-        }
+        if (const auto pass = changing_line_pass(line, static_cast<int>(line.size()), options))
+            write(run, block, line, pass->line, pass->cursor);
+    } else if (run.kind == RunKind::Results && holds_written_result(line)) {
+        if (const auto pass = changing_line_pass(line, static_cast<int>(line.indexOf(u'=')) + 1, options))
+            write(run, block, line, pass->line, -1);
     }
     QTextBlock stamped(block);
     if (const int earlier = stamp_of(block); earlier >= 0) {

@@ -4,6 +4,7 @@
 // change, so that the totals of all lines or of a selection are at hand at
 // any size without reading the document again.
 
+#include "app/line_runs.h"
 #include "app/text_mirror.h"
 #include "arith/result_format.h"
 #include "live/line_figure.h"
@@ -51,7 +52,7 @@ public:
     bool judge_few(int most);
     [[nodiscard]] bool has_pending() const { return unjudged_ > 0; }
     [[nodiscard]] int pending_lines() const { return unjudged_; }
-    [[nodiscard]] int line_count() const { return line_count_; }
+    [[nodiscard]] int line_count() const { return lines_.size(); }
 
 signals:
     // Lines changed or were judged: the totals may read otherwise.
@@ -63,21 +64,19 @@ private:
         LineFigure figure;
         bool judged = false;
     };
-    struct Run {
-        std::vector<Entry> entries;
+    struct RunTally {
         FigureTotals totals;
         int unjudged = 0;
     };
 
-    [[nodiscard]] std::pair<std::size_t, std::size_t> locate(int line) const;
-    void forget(Run& run, Entry& entry);
-    void judge(Run& run, Entry& entry, WorkAllowance& allowance);
+    void forget(RunTally& tally, Entry& entry);
+    void await_judging(RunTally& tally);
+    void judge(RunTally& tally, Entry& entry, WorkAllowance& allowance);
 
-    std::vector<Run> runs_;
+    LineRuns<Entry, RunTally> lines_;
     // The totals of every judged line, kept with the runs' own: the bar
     // shows the whole sheet's after each key without adding up every run.
     FigureTotals all_;
-    int line_count_ = 0;
     int unjudged_ = 0;
     ResultFormat format_;
 };

@@ -6,6 +6,7 @@
 // every run of one colour (about nine a line): at 100,000 lines that held the
 // window for up to 25 ms at every recovery write.
 
+#include "app/line_runs.h"
 #include "app/text_snapshot.h"
 
 #include <QList>
@@ -51,7 +52,7 @@ public:
     [[nodiscard]] TextSnapshot snapshot();
 
     // Every line as the copy holds it.
-    [[nodiscard]] QList<QString> all_lines() const { return lines(0, line_count_); }
+    [[nodiscard]] QList<QString> all_lines() const { return lines_.lines(0, lines_.size()); }
 
     // How often the copy was found out of step with the document and started
     // over from the document's own text; never, unless a notification could
@@ -59,19 +60,15 @@ public:
     [[nodiscard]] int resynchronisations() const { return resynchronisations_; }
 
 private:
-    [[nodiscard]] std::pair<qsizetype, qsizetype> locate(int line) const;
-    [[nodiscard]] QList<QString> lines(int first, int count) const;
     [[nodiscard]] QList<QString> read_lines(int first, int count) const;
     void forget_all();
-    void replace_lines(int first, int old_count, const QList<QString>& new_lines);
     [[nodiscard]] bool in_step() const;
 
     QPointer<QTextDocument> document_;
     std::function<void(const LinesChange& change)> listener_;
-    // The lines in runs of at most a few hundred: a snapshot copies the list
-    // of runs, and a later edit copies only the run it changes.
-    TextSnapshot::Lines runs_;
-    int line_count_ = 0;
+    // A snapshot copies the list of runs, and a later edit copies only the
+    // run it changes.
+    LineRuns<QString> lines_;
     quint64 revision_ = 0;
     int resynchronisations_ = 0;
 };

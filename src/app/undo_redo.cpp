@@ -22,9 +22,10 @@ StepPayload payload_of(const Replay& replay)
 
 }  // namespace
 
-UndoRedo::UndoRedo(EditHistory& history, TextMirror& mirror, QPlainTextEdit& area, SheetCalculation& calculation,
-                   Steps steps)
-    : history_(history), mirror_(mirror), area_(area), calculation_(calculation), steps_(std::move(steps))
+UndoRedo::UndoRedo(EditHistory& history, TextMirror& mirror, QPlainTextEdit& area, PassWriter& writer,
+                   SheetCalculation& calculation, Steps steps)
+    : history_(history), mirror_(mirror), area_(area), writer_(writer), calculation_(calculation),
+      steps_(std::move(steps))
 {
 }
 
@@ -126,13 +127,13 @@ void UndoRedo::write(const Replay& replay, bool by_user)
                     edit.setPosition(block.position());
                     edit.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
                     if (edit.selectedText() != line)
-                        edit.insertText(line);
+                        writer_.type(edit, line);
                     block = edit.block().next();
                 }
             } else {
                 edit.setPosition(first.position());
                 edit.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-                edit.insertText(change.new_lines.join(u'\n'));
+                writer_.type(edit, change.new_lines.join(u'\n'));
             }
             if (by_user)
                 calculation_.mark_handled(change.first, static_cast<int>(change.new_lines.size()));

@@ -5,6 +5,7 @@
 
 #include "app/app_options.h"
 #include "app/edit_history.h"
+#include "app/pass_writer.h"
 #include "app/sheet_calculation.h"
 
 #include <functional>
@@ -48,8 +49,8 @@ public:
         std::function<void()> refuse;
     };
 
-    UndoRedo(EditHistory& history, TextMirror& mirror, QPlainTextEdit& area, SheetCalculation& calculation,
-             Steps steps);
+    UndoRedo(EditHistory& history, TextMirror& mirror, QPlainTextEdit& area, PassWriter& writer,
+             SheetCalculation& calculation, Steps steps);
 
     // Ctrl+Z and Ctrl+Y: true when there was a step to undo or redo, made or
     // refused.
@@ -64,6 +65,7 @@ private:
     EditHistory& history_;
     TextMirror& mirror_;
     QPlainTextEdit& area_;
+    PassWriter& writer_;
     SheetCalculation& calculation_;
     Steps steps_;
     bool replaying_ = false;

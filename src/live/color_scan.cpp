@@ -13,8 +13,8 @@ namespace quillix {
 
 namespace {
 
-using live::code_point_at;
-using live::is_unicode_digit;
+using live::Commas;
+using live::skip_digits;
 
 // Per-character rank while scanning; a higher rank shows over a lower one.
 enum Rank : std::uint8_t { NONE = 0, DIGIT = 1, OPERATOR = 2, RESULT = 3 };
@@ -43,27 +43,6 @@ bool is_operator(char16_t c)
     }
 }
 
-// Length in UTF-16 units of the digit or comma at `pos`, 0 if there is none.
-// A digit outside the basic plane is a surrogate pair and counts as one.
-qsizetype digit_or_comma_at(QStringView line, qsizetype pos)
-{
-    if (line[pos] == u',')
-        return 1;
-    const live::CodePoint code_point = code_point_at(line, pos);
-    return is_unicode_digit(code_point.value) ? code_point.length : 0;
-}
-
-qsizetype skip_digits_and_commas(QStringView line, qsizetype pos)
-{
-    while (pos < line.size()) {
-        const qsizetype length = digit_or_comma_at(line, pos);
-        if (length == 0)
-            break;
-        pos += length;
-    }
-    return pos;
-}
-
 // Length of the number "-?[\d,]+(?:\.[\d,]*)?" matched greedily at exactly
 // `pos`, 0 when none starts there.
 qsizetype number_at(QStringView line, qsizetype pos)
@@ -71,11 +50,11 @@ qsizetype number_at(QStringView line, qsizetype pos)
     qsizetype digits_start = pos;
     if (digits_start < line.size() && line[digits_start] == u'-')
         ++digits_start;
-    qsizetype end = skip_digits_and_commas(line, digits_start);
+    qsizetype end = skip_digits(line, digits_start, Commas::Skip);
     if (end == digits_start)
         return 0;
     if (end < line.size() && line[end] == u'.')
-        end = skip_digits_and_commas(line, end + 1);
+        end = skip_digits(line, end + 1, Commas::Skip);
     return end - pos;
 }
 

@@ -7,7 +7,10 @@ namespace quillix {
 namespace {
 
 using live::code_point_at;
+using live::Commas;
+using live::digit_length_at;
 using live::is_unicode_digit;
+using live::skip_digits;
 
 // The value of the digits, written in ASCII without leading zeros and
 // grouped by threes from the right; "0" for a value of zero.
@@ -38,22 +41,9 @@ QString regroup(const QString& digits)
 // The end of the number run that starts at `pos` (a digit or a comma).
 qsizetype run_end(const QString& line, qsizetype pos)
 {
-    auto skip_digits = [&line](qsizetype p, bool commas) {
-        while (p < line.size()) {
-            if (commas && line.at(p) == u',') {
-                ++p;
-                continue;
-            }
-            const auto cp = code_point_at(line, p);
-            if (!is_unicode_digit(cp.value))
-                break;
-            p += cp.length;
-        }
-        return p;
-    };
-    qsizetype p = skip_digits(pos, true);
+    qsizetype p = skip_digits(line, pos, Commas::Skip);
     if (p < line.size() && line.at(p) == u'.')
-        p = skip_digits(p + 1, false);
+        p = skip_digits(line, p + 1, Commas::Stop);
     return p;
 }
 
@@ -69,18 +59,13 @@ qsizetype exponent_length(const QString& line, qsizetype pos)
     if (p < line.size() && (line.at(p) == u'+' || line.at(p) == u'-'))
         ++p;
     const qsizetype digits = p;
-    while (p < line.size()) {
-        const auto cp = code_point_at(line, p);
-        if (!is_unicode_digit(cp.value))
-            break;
-        p += cp.length;
-    }
+    p = skip_digits(line, p, Commas::Stop);
     return p == digits ? 0 : p - pos;
 }
 
 bool starts_run(const QString& line, qsizetype pos)
 {
-    return line.at(pos) == u',' || is_unicode_digit(code_point_at(line, pos).value);
+    return digit_length_at(line, pos, Commas::Skip) > 0;
 }
 
 // Counts the code points other than "," in front of `column`.

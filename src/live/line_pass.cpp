@@ -4,13 +4,17 @@
 #include "live/unicode_text.h"
 
 #include "arith/evaluator.h"
+#include "arith/operator_glyphs.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace quillix {
 
 namespace {
 
-using live::code_point_at;
-using live::is_unicode_digit;
+using live::Commas;
+using live::digit_length_at;
 
 // The result text of a segment, or nullopt when it has no result. All the
 // segments of one pass share `allowance`, so a line of many heavy segments
@@ -34,11 +38,10 @@ enum class LeadingExponent { No, Yes };
 qsizetype result_piece_length(QStringView text, qsizetype pos, bool first, LeadingExponent leading)
 {
     const char16_t c = text.at(pos).unicode();
-    if (c == u',' || c == u'.')
+    if (c == u'.')
         return 1;
-    const auto cp = code_point_at(text, pos);
-    if (is_unicode_digit(cp.value))
-        return cp.length;
+    if (const qsizetype digit = digit_length_at(text, pos, Commas::Skip); digit > 0)
+        return digit;
     const QStringView rest = text.mid(pos);
     if (rest.startsWith(u"inf") || rest.startsWith(u"nan"))
         return 3;
@@ -49,8 +52,8 @@ qsizetype result_piece_length(QStringView text, qsizetype pos, bool first, Leadi
         ++p;
     if (p == text.size())
         return 0;
-    const auto digit = code_point_at(text, p);
-    return is_unicode_digit(digit.value) ? p + digit.length - pos : 0;
+    const qsizetype digit = digit_length_at(text, p, Commas::Stop);
+    return digit > 0 ? p + digit - pos : 0;
 }
 
 qsizetype result_text_length(QStringView text, qsizetype pos, LeadingExponent leading)
@@ -132,9 +135,28 @@ qsizetype result_number_length(QStringView text, qsizetype pos)
     return result_text_length(text, pos, LeadingExponent::No);
 }
 
+std::optional<LinePassResult> changing_line_pass(const QString& line, int cursor, const LinePassOptions& options)
+{
+    LinePassResult pass = run_line_pass(line, cursor, options);
+    if (pass.line == line)
+        return std::nullopt;
+    return pass;
+}
+
+bool holds_written_result(QStringView line)
+{
+    bool found = false;
+    for_each_written_result(line, [&found](const WrittenResult& result) {
+        found = result.length > 0;
+        return !found;
+    });
+    return found;
+}
+
 bool holds_operator_between_numbers(QStringView line)
 {
-    static constexpr QStringView OPERATORS = u"+-*/%\u00D7\u00F7\uFF05";
+    static constexpr char16_t OPERATORS[] = {u'+',          u'-',        u'*', u'/', u'%', MULTIPLICATION_SIGN,
+                                             DIVISION_SIGN, PERCENT_SIGN};
     bool digit_before = false;
     bool operator_after_digit = false;
     for (const QChar c : line) {
@@ -142,7 +164,7 @@ bool holds_operator_between_numbers(QStringView line)
             if (operator_after_digit)
                 return true;
             digit_before = true;
-        } else if (digit_before && OPERATORS.contains(c)) {
+        } else if (digit_before && std::ranges::find(OPERATORS, c.unicode()) != std::end(OPERATORS)) {
             operator_after_digit = true;
         }
     }

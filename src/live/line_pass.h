@@ -7,6 +7,7 @@
 #include "arith/result_format.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -34,6 +35,11 @@ struct LinePassResult {
 // with the line's length times its number of "=" at most.
 [[nodiscard]] LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOptions& options);
 
+// The pass run_line_pass gives, when it changes `line`; nullopt when the line
+// would stay as it is, so there is nothing to write.
+[[nodiscard]] std::optional<LinePassResult> changing_line_pass(const QString& line, int cursor,
+                                                               const LinePassOptions& options);
+
 // Where a selection end at `column` of `line` stands once a pass has made
 // the line `new_line`: behind the same characters other than ",", as the
 // grouping keeps the cursor; an end at the end of the line stays at its end,
@@ -53,5 +59,25 @@ struct LinePassResult {
 // anything glued to it that reads as more of a result («5e-06e-06»,
 // «infinf» from older passes), which a rewrite replaces with it.
 [[nodiscard]] qsizetype result_number_length(QStringView text, qsizetype pos);
+
+// An "=" of a line and the result number written behind it.
+struct WrittenResult {
+    qsizetype equals;  // column of the "="
+    qsizetype length;  // length of its result number, 0 when none stands there
+};
+
+// Calls `visit` with each "=" of `line`, left to right, and the result behind
+// it as result_number_length reads it, until `visit` gives false.
+template <typename Visit>
+void for_each_written_result(QStringView line, Visit&& visit)
+{
+    for (qsizetype eq = line.indexOf(u'='); eq >= 0; eq = line.indexOf(u'=', eq + 1)) {
+        if (!visit(WrittenResult{eq, result_number_length(line, eq + 1)}))
+            return;
+    }
+}
+
+// True when some "=" of `line` has a result number behind it.
+[[nodiscard]] bool holds_written_result(QStringView line);
 
 }  // namespace quillix

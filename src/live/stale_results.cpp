@@ -38,29 +38,30 @@ std::vector<StaleResult> find_stale_results(QStringView line, const ResultFormat
     std::vector<StaleResult> stale;
     qsizetype segment_start = 0;
     auto next_fresh = fresh.begin();
-    for (qsizetype eq = line.indexOf(u'='); eq >= 0; eq = line.indexOf(u'=', eq + 1)) {
+    for_each_written_result(line, [&](const WrittenResult& result) {
+        const qsizetype eq = result.equals;
         const qsizetype start = segment_start;
         segment_start = eq + 1;
         while (next_fresh != fresh.end() && *next_fresh < eq)
             ++next_fresh;
         if (next_fresh != fresh.end() && *next_fresh == eq)
-            continue;
-        const qsizetype number = result_number_length(line, eq + 1);
-        if (number == 0)
-            continue;
+            return true;
+        if (result.length == 0)
+            return true;
         if (allowance.units <= 0)
-            break;
+            return false;
         const auto value = calculate_expression(line.mid(start, eq - start).toString(), allowance);
         if (!value) {
             if (allowance.units <= 0)
-                break;  // unknown, not stale
-            stale.push_back({eq + 1, number});
-            continue;
+                return false;  // unknown, not stale
+            stale.push_back({eq + 1, result.length});
+            return true;
         }
-        const QStringView written = line.mid(eq + 1, number);
+        const QStringView written = line.mid(eq + 1, result.length);
         if (written != format_result(*value, format) && !renders_value(written, *value))
-            stale.push_back({eq + 1, number});
-    }
+            stale.push_back({eq + 1, result.length});
+        return true;
+    });
     return stale;
 }
 

@@ -35,6 +35,31 @@ struct CodePoint {
     return QChar::category(c) == QChar::Number_DecimalDigit;
 }
 
+// Whether a digit scan passes over "," as part of the number.
+enum class Commas { Stop, Skip };
+
+// Length of the digit at `pos` (< text.size()), a surrogate pair counting as
+// one, or of a "," where `commas` skips them; 0 when neither stands there.
+[[nodiscard]] inline qsizetype digit_length_at(QStringView text, qsizetype pos, Commas commas)
+{
+    if (commas == Commas::Skip && text.at(pos) == u',')
+        return 1;
+    const CodePoint code_point = code_point_at(text, pos);
+    return is_unicode_digit(code_point.value) ? code_point.length : 0;
+}
+
+// The end of the digits (and commas, where `commas` skips them) from `pos`.
+[[nodiscard]] inline qsizetype skip_digits(QStringView text, qsizetype pos, Commas commas)
+{
+    while (pos < text.size()) {
+        const qsizetype length = digit_length_at(text, pos, commas);
+        if (length == 0)
+            break;
+        pos += length;
+    }
+    return pos;
+}
+
 // True when `pos` falls between the two halves of a surrogate pair.
 [[nodiscard]] inline bool splits_surrogate_pair(QStringView text, qsizetype pos)
 {

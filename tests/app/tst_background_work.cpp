@@ -320,7 +320,6 @@ void TstBackgroundWork::replay_that_cannot_be_made_is_refused_whole()
         QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     const EditHistory& history = CalculatorAppTestAccess::history(*app);
     const int steps = history.steps_to_undo();
-    const bool could_redo = history.can_redo();
 
     CalculatorAppTestAccess::stop_history(*app);
     QTextCursor first_line(area()->document()->firstBlock());
@@ -330,7 +329,15 @@ void TstBackgroundWork::replay_that_cannot_be_made_is_refused_whole()
     QCOMPARE(text(), QStringLiteral("memo 3\n1+1=2"));
     QCOMPARE(beeps, 1);
     QCOMPARE(history.steps_to_undo(), steps);
-    QCOMPARE(history.can_redo(), could_redo);
+
+    // The step waits where it was: once the line reads as the step left it,
+    // the same key replays it.
+    first_line = QTextCursor(area()->document()->firstBlock());
+    first_line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    first_line.insertText(redo ? QStringLiteral("note 12") : QStringLiteral("note 1"));
+    QTest::keyClick(area(), redo ? Qt::Key_Y : Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text(), redo ? QStringLiteral("note 1\n1+1=2") : QStringLiteral("note 12\n1+1=2"));
+    QCOMPARE(beeps, 1);
 }
 
 void TstBackgroundWork::bar_tells_that_it_is_still_counting()
@@ -532,10 +539,13 @@ void TstBackgroundWork::random_edits_undo_to_what_each_step_left()
             continue;
         }
         if (roll < 20) {
-            if (!history.can_redo())
-                continue;
-            QVERIFY2(!after_steps.empty(), qPrintable(what + QStringLiteral(": a redo left after a new step")));
             QTest::keyClick(area(), Qt::Key_Y, Qt::ControlModifier);
+            if (after_steps.empty()) {
+                // A new step ended the redo: nothing is done again.
+                QVERIFY2(text() == before.text && history.steps_to_undo() == steps,
+                         qPrintable(what + QStringLiteral(": a redo left after a new step")));
+                continue;
+            }
             if (history.steps_to_undo() == steps) {
                 // Refused whole: lines it would replace read otherwise now.
                 QCOMPARE(text(), before.text);

@@ -2,6 +2,7 @@
 // text area, then the text, the cursor, the clipboard and the colours.
 
 #include "app/calculator_app.h"
+#include "recovered_text.h"
 #include "app/edit_history.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
@@ -204,7 +205,7 @@ private:
     std::optional<QString> recovered_text() const
     {
         QFile file(recovery_path());
-        return file.open(QIODevice::ReadOnly) ? parse_recovery_file(file.readAll()) : std::nullopt;
+        return file.open(QIODevice::ReadOnly) ? quillix::testing::recovered_text(file.readAll()) : std::nullopt;
     }
     void write_settings(const QByteArray& bytes)
     {
@@ -1501,7 +1502,7 @@ void TstCalculatorApp::start_prefers_the_recovery_text()
     start_app();
     QTest::qWait(300);  // past the restoring timer
     QCOMPARE(text(), restored);
-    if (parse_recovery_file(recovery)) {
+    if (quillix::testing::recovered_text(recovery)) {
         QCOMPARE(messages.size(), 0);
         return;
     }

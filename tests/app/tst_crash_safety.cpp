@@ -6,6 +6,7 @@
 // once the window is shown and then opens the colour chooser if asked.
 
 #include "file_bytes.h"
+#include "recovered_text.h"
 #include "app/application_main.h"
 #include "app/app_options.h"
 #include "app/calculator_app.h"
@@ -131,7 +132,7 @@ int run_file_writes(const QString& folder)
 // The text the recovery file in `home` holds; empty while there is none.
 QString recovery_text(const QString& home)
 {
-    return parse_recovery_file(read_bytes(QDir(home).filePath(RECOVERY_NAME))).value_or(QString());
+    return quillix::testing::recovered_text(read_bytes(QDir(home).filePath(RECOVERY_NAME))).value_or(QString());
 }
 
 // Quillix run with `home` as its home folder, typing `text`, then doing

@@ -72,7 +72,7 @@ void TstEditHistory::a_step_is_everything_between_two_actions()
     QCOMPARE(new_lines(*undone), (QStringList{"0:12", "0:1"}));
     QCOMPARE(undone->cursor->position, 1);
     history.commit_undo(CursorPlace{2, 2});
-    QVERIFY(!history.can_undo());
+    QCOMPARE(history.steps_to_undo(), 0);
     const std::optional<Replay> redone = redo(history);
     QVERIFY(redone);
     QCOMPARE(new_lines(*redone), (QStringList{"0:12", "0:12=12"}));
@@ -91,12 +91,12 @@ void TstEditHistory::background_work_joins_the_step_that_started_it()
     history.record(change(1, QStringLiteral("2+2"), QStringLiteral("2+2=4")), paste);
     history.begin_step(CursorPlace{});
     history.record(change(0, QStringLiteral("1+1=2"), QStringLiteral("1+1=2 ")));  // a key
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});  // the next action ends the step
     QCOMPARE(history.steps(), 2);
 
     QCOMPARE(new_lines(*undo(history)), (QStringList{"0:1+1=2"}));
     QCOMPARE(new_lines(*undo(history)), (QStringList{"1:2+2", "0:1+1", "0:"}));
-    QVERIFY(!history.can_undo());
+    QCOMPARE(history.steps_to_undo(), 0);
 }
 
 void TstEditHistory::background_work_is_taken_back_through_newer_steps_data()
@@ -125,7 +125,7 @@ void TstEditHistory::background_work_is_taken_back_through_newer_steps()
     history.begin_step(CursorPlace{});
     history.record(newer);
     history.record(change(written, QStringLiteral("5+5"), QStringLiteral("5+5=10")), owner);
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});
 
     // Undoing the newer step first finds the line where it was written.
     const std::optional<Replay> newest = undo(history);
@@ -147,7 +147,7 @@ void TstEditHistory::background_work_that_meets_a_newer_change_goes_to_the_newes
     history.begin_step(CursorPlace{});
     history.record(change(9, QStringLiteral("j"), QStringLiteral("jj")));
     history.record(change(4, QStringLiteral("2+2"), QStringLiteral("2+2=4")), owner);
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});
 
     QCOMPARE(new_lines(*undo(history)), (QStringList{"4:2+2", "9:j"}));
     QCOMPARE(new_lines(*undo(history)), (QStringList{"3:d"}));
@@ -158,7 +158,7 @@ void TstEditHistory::background_work_that_meets_a_newer_change_goes_to_the_newes
     gone.begin_step(CursorPlace{});
     gone.record(change(0, QStringLiteral("a"), QStringLiteral("A")));
     gone.record(change(1, QStringLiteral("1+1"), QStringLiteral("1+1=2")), StepId{99});
-    gone.end_step(CursorPlace{});
+    gone.begin_step(CursorPlace{});
     QCOMPARE(new_lines(*undo(gone)), (QStringList{"1:1+1", "0:a"}));
 }
 
@@ -173,7 +173,7 @@ void TstEditHistory::background_work_leaves_the_redo()
     history.record(change(0, QStringLiteral("1+1"), QStringLiteral("1+1 ")));
     QVERIFY(undo(history));
     history.record(change(1, QStringLiteral("2+2"), QStringLiteral("2+2=4")), paste);
-    QVERIFY(history.can_redo());
+    QVERIFY(history.next_redo(CursorPlace{}));
     QCOMPARE(new_lines(*redo(history)), (QStringList{"0:1+1 "}));
     QCOMPARE(new_lines(*undo(history)), (QStringList{"0:1+1"}));
     QCOMPARE(new_lines(*undo(history)), (QStringList{"1:2+2", "0:"}));
@@ -185,17 +185,17 @@ void TstEditHistory::something_new_ends_the_redo()
     history.begin_step(CursorPlace{});
     history.record(change(0, QStringLiteral(""), QStringLiteral("1")));
     QVERIFY(undo(history));
-    QVERIFY(history.can_redo());
+    QVERIFY(history.next_redo(CursorPlace{}));
     history.begin_step(CursorPlace{});
     history.record(change(0, QStringLiteral(""), QStringLiteral("2")));
-    QVERIFY(!history.can_redo());
+    QVERIFY(!history.next_redo(CursorPlace{}));
 
     // An option change no line follows is something new all the same.
     QVERIFY(undo(history));
-    QVERIFY(history.can_redo());
+    QVERIFY(history.next_redo(CursorPlace{}));
     const StepId option_change = history.begin_step(CursorPlace{});
     history.set_payload(option_change, QStringLiteral("places 2"));
-    QVERIFY(!history.can_redo());
+    QVERIFY(!history.next_redo(CursorPlace{}));
 }
 
 void TstEditHistory::an_action_that_changed_nothing_is_no_step()
@@ -203,7 +203,7 @@ void TstEditHistory::an_action_that_changed_nothing_is_no_step()
     EditHistory history;
     history.begin_step(CursorPlace{});
     history.begin_step(CursorPlace{});
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});
     QCOMPARE(history.steps(), 0);
     QVERIFY(!history.next_undo(CursorPlace{}));
 }
@@ -214,7 +214,7 @@ void TstEditHistory::a_step_with_a_payload_is_a_step()
     EditHistory history;
     const StepId step = history.begin_step(CursorPlace{});
     history.set_payload(step, QStringLiteral("separators on"));
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});
     QCOMPARE(history.steps(), 1);
     const std::optional<Replay> undone = undo(history);
     QCOMPARE(undone->step, step);
@@ -232,10 +232,10 @@ void TstEditHistory::nothing_moves_until_a_replay_is_committed()
     QVERIFY(history.next_undo(CursorPlace{}));
     QVERIFY(history.next_undo(CursorPlace{}));
     QCOMPARE(history.steps(), 1);
-    QVERIFY(!history.can_redo());
+    QVERIFY(!history.next_redo(CursorPlace{}));
     history.commit_undo(CursorPlace{});
     QVERIFY(history.next_redo(CursorPlace{}));
-    QVERIFY(history.can_redo());
+    QVERIFY(history.next_redo(CursorPlace{}));
     QCOMPARE(history.steps(), 0);
 }
 
@@ -271,7 +271,7 @@ void TstEditHistory::oldest_steps_go_past_the_bounds()
         history.begin_step(CursorPlace{});
         history.record(change(0, QString::number(i), QString::number(i + 1)));
     }
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});
     QCOMPARE(history.steps(), EditHistory::MAX_STEPS);
 
     // A step of more text than the bound sends every older one away, and
@@ -279,7 +279,7 @@ void TstEditHistory::oldest_steps_go_past_the_bounds()
     const QString huge(EditHistory::MAX_BYTES / 2, u'1');
     history.begin_step(CursorPlace{});
     history.record(LinesChange{0, {QString()}, {huge}});
-    history.end_step(CursorPlace{});
+    history.begin_step(CursorPlace{});
     QCOMPARE(history.steps(), 1);
     QVERIFY(undo(history));
 }

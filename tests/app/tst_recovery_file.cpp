@@ -1,6 +1,7 @@
 // The recovery file: its form, what counts as one, and who may touch it.
 
 #include "file_bytes.h"
+#include "recovered_text.h"
 #include "app/recovery_file.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@ using namespace quillix;
 namespace {
 
 using quillix::testing::read_bytes;
+using quillix::testing::recovered_text;
 using quillix::testing::write_bytes;
 
 }  // namespace
@@ -78,9 +80,9 @@ void TstRecoveryFile::text_reads_back_exactly_data()
 void TstRecoveryFile::text_reads_back_exactly()
 {
     QFETCH(QString, text);
-    QCOMPARE(parse_recovery_file(recovery_file_bytes(text)), std::optional<QString>(text));
+    QCOMPARE(recovered_text(recovery_file_bytes(text)), std::optional<QString>(text));
     QVERIFY(!write_recovery_file(path(), text));
-    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(text));
+    QCOMPARE(recovered_text(read_bytes(path())), std::optional<QString>(text));
 }
 
 void TstRecoveryFile::other_files_are_not_taken_for_one_data()
@@ -99,7 +101,7 @@ void TstRecoveryFile::other_files_are_not_taken_for_one_data()
 void TstRecoveryFile::other_files_are_not_taken_for_one()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(parse_recovery_file(bytes), std::nullopt);
+    QCOMPARE(recovered_text(bytes), std::nullopt);
 }
 
 void TstRecoveryFile::file_says_when_it_was_written()
@@ -120,14 +122,11 @@ void TstRecoveryFile::keeper_writes_after_the_pause_and_the_next_run_finds_it()
 {
     {
         RecoveryKeeper keeper(path(), [this] { return text_; });
-        QVERIFY(keeper.owns_file());
         QVERIFY(!keeper.left_over());
         text_ = QStringLiteral("6×7=42");
         keeper.text_changed();
-        QVERIFY(keeper.has_pending_write());
         QVERIFY(!QFile::exists(path()));  // not on the key path: only after the pause
-        QTRY_VERIFY(!keeper.has_pending_write());
-        QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(text_));
+        QTRY_COMPARE(recovered_text(read_bytes(path())), std::optional<QString>(text_));
     }
     // The run ended without discard(), as a crash ends it.
     const QDateTime before_close = QDateTime::currentDateTimeUtc();
@@ -151,7 +150,7 @@ void TstRecoveryFile::steady_typing_is_written_within_the_longest_delay()
         QTest::qWait(100);
     }
     QVERIFY2(QFile::exists(path()), "nothing was written while the typing went on");
-    QVERIFY(!parse_recovery_file(read_bytes(path())).value_or(QString()).isEmpty());
+    QVERIFY(!recovered_text(read_bytes(path())).value_or(QString()).isEmpty());
 }
 
 void TstRecoveryFile::discard_removes_the_file()
@@ -201,7 +200,6 @@ void TstRecoveryFile::unreadable_file_is_moved_aside_and_protection_goes_on()
     }
     RecoveryKeeper keeper(path(), [] { return QStringLiteral("new text"); });
     QVERIFY(!keeper.left_over());
-    QVERIFY(keeper.owns_file());
     QVERIFY(keeper.notice());
     const QStringList aside = QDir(dir_->path()).entryList({QStringLiteral("*.recovery.unreadable-*")}, QDir::System |
                                                                                                         QDir::Files);
@@ -210,7 +208,7 @@ void TstRecoveryFile::unreadable_file_is_moved_aside_and_protection_goes_on()
     if (kind == QStringLiteral("foreign"))
         QCOMPARE(read_bytes(dir_->filePath(aside.first())), foreign);
     QVERIFY(keeper.write_now());
-    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("new text")));
+    QCOMPARE(recovered_text(read_bytes(path())), std::optional<QString>(QStringLiteral("new text")));
 }
 
 void TstRecoveryFile::second_window_keeps_its_hands_off()
@@ -218,12 +216,11 @@ void TstRecoveryFile::second_window_keeps_its_hands_off()
     RecoveryKeeper first(path(), [] { return QStringLiteral("first"); });
     QVERIFY(first.write_now());
     RecoveryKeeper second(path(), [] { return QStringLiteral("second"); });
-    QVERIFY(!second.owns_file());
     QVERIFY(!second.left_over());  // a live window's file is no left-over
     QVERIFY(second.notice());  // and this one's text is not protected
     QVERIFY(!second.write_now());
     second.discard();
-    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("first")));
+    QCOMPARE(recovered_text(read_bytes(path())), std::optional<QString>(QStringLiteral("first")));
 }
 
 void TstRecoveryFile::lock_of_a_process_that_died_is_taken_over()
@@ -242,10 +239,10 @@ void TstRecoveryFile::lock_of_a_process_that_died_is_taken_over()
     QVERIFY(QFile::exists(path() + QStringLiteral(".lock")));
 
     RecoveryKeeper keeper(path(), [] { return QString(); });
-    QVERIFY(keeper.owns_file());
     QVERIFY(keeper.left_over());
     QCOMPARE(keeper.left_over()->text, QStringLiteral("left by a crash"));
     QCOMPARE(keeper.notice(), std::nullopt);
+    QVERIFY(keeper.write_now());
 #else
     QSKIP("needs fork()");
 #endif
@@ -258,14 +255,13 @@ void TstRecoveryFile::lock_of_another_computer_shows_its_text_and_says_so()
     QVERIFY(!write_recovery_file(path(), QStringLiteral("typed over there")));
     QVERIFY(write_bytes(path() + QStringLiteral(".lock"), "4242\nquillix\nanother-computer\n"));
     RecoveryKeeper keeper(path(), [] { return QStringLiteral("here"); });
-    QVERIFY(!keeper.owns_file());
     QVERIFY(keeper.left_over());
     QCOMPARE(keeper.left_over()->text, QStringLiteral("typed over there"));
     QVERIFY(keeper.notice());
     QVERIFY2(keeper.notice()->contains(QStringLiteral("another-computer")), qPrintable(*keeper.notice()));
     QVERIFY(!keeper.write_now());
     keeper.discard();
-    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("typed over there")));
+    QCOMPARE(recovered_text(read_bytes(path())), std::optional<QString>(QStringLiteral("typed over there")));
 }
 
 // A lock that cannot be made (as in a read-only home folder) leaves the
@@ -274,7 +270,6 @@ void TstRecoveryFile::folder_that_cannot_hold_the_lock_is_told()
 {
     QVERIFY(QDir().mkpath(path() + QStringLiteral(".lock/in the way")));
     RecoveryKeeper keeper(path(), [] { return QStringLiteral("text"); });
-    QVERIFY(!keeper.owns_file());
     QVERIFY(keeper.notice());
     QVERIFY(!keeper.write_now());
 }
@@ -286,12 +281,15 @@ void TstRecoveryFile::write_of_a_text_seen_before_is_not_skipped_while_another_r
     QSemaphore entered;
     QSemaphore release;
     std::atomic<int> writes{0};
+    std::atomic<int> written_files{0};
     RecoveryWriter held = [&](const QString& path, const QString& text, const QDateTime& written) {
         if (writes++ == 1) {
             entered.release();
             release.acquire();
         }
-        return write_recovery_file(path, text, written);
+        const std::optional<QString> failure = write_recovery_file(path, text, written);
+        ++written_files;
+        return failure;
     };
     RecoveryKeeper keeper(path(), [this] { return text_; }, nullptr, held);
     text_ = QStringLiteral("A");
@@ -303,8 +301,8 @@ void TstRecoveryFile::write_of_a_text_seen_before_is_not_skipped_while_another_r
     keeper.text_changed();
     QTest::qWait(RecoveryKeeper::PAUSE_MS + 100);
     release.release();
-    QTRY_VERIFY(!keeper.has_pending_write());
-    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("A")));
+    QTRY_COMPARE(written_files.load(), 3);
+    QCOMPARE(recovered_text(read_bytes(path())), std::optional<QString>(QStringLiteral("A")));
 }
 
 void TstRecoveryFile::failed_write_is_tried_again()
@@ -317,7 +315,7 @@ void TstRecoveryFile::failed_write_is_tried_again()
     };
     RecoveryKeeper keeper(path(), [] { return QStringLiteral("1+1=2"); }, nullptr, failing_once);
     keeper.text_changed();
-    QTRY_COMPARE_WITH_TIMEOUT(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("1+1=2")),
+    QTRY_COMPARE_WITH_TIMEOUT(recovered_text(read_bytes(path())), std::optional<QString>(QStringLiteral("1+1=2")),
                               RecoveryKeeper::PAUSE_MS + RecoveryKeeper::RETRY_MS + 2000);
     QCOMPARE(writes.load(), 2);
 }
@@ -339,7 +337,7 @@ void TstRecoveryFile::text_too_large_to_read_back_is_not_written()
     const std::optional<QString> refused = write_recovery_file(path(), QString(48 * 1024 * 1024 + 3, u'1'));
     QVERIFY(refused);
     QVERIFY2(refused->contains(QStringLiteral("内容太大")), qPrintable(*refused));
-    QCOMPARE(parse_recovery_file(read_bytes(path())), std::optional<QString>(QStringLiteral("old")));
+    QCOMPARE(recovered_text(read_bytes(path())), std::optional<QString>(QStringLiteral("old")));
 }
 
 QTEST_GUILESS_MAIN(TstRecoveryFile)

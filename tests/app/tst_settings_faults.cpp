@@ -6,6 +6,7 @@
 // and the recovery file meet the same faults.
 
 #include "file_bytes.h"
+#include "recovered_text.h"
 #include "app/app_options.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
@@ -85,7 +86,7 @@ ReplacedFile replaced_file(FileKind kind)
         return {RECOVERY_FILE_NAME, recovery_file_bytes(old_text),
                 [](const QString& text) { return recovery_file_bytes(text); },
                 [](const QString& path, const QString& text) { return write_recovery_file(path, text); },
-                [](const QString& path) { return parse_recovery_file(read_bytes(path)); }};
+                [](const QString& path) { return quillix::testing::recovered_text(read_bytes(path)); }};
     }
     const AppOptions options = new_options();
     return {FILE_NAME, settings_file_bytes(AppOptions(), old_text),

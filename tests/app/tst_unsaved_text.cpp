@@ -4,6 +4,7 @@
 // for root too: a folder stands where a file is to be written.
 
 #include "app/calculator_app.h"
+#include "recovered_text.h"
 #include "app/context_menu.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
@@ -55,7 +56,7 @@ private:
     QString recovery_path() const { return settings_path() + QStringLiteral(".recovery"); }
     std::optional<QString> recovered_text() const
     {
-        return parse_recovery_file(quillix::testing::read_bytes(recovery_path()));
+        return quillix::testing::recovered_text(quillix::testing::read_bytes(recovery_path()));
     }
     std::optional<QString> saved_text() const
     {
