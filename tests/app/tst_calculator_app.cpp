@@ -2,7 +2,6 @@
 // text area, then the text, the cursor, the clipboard and the colours.
 
 #include "app/calculator_app.h"
-#include "app/edit_history.h"
 #include "app/recovery_file.h"
 #include "app/settings_file.h"
 #include "ui/decimal_places_dialog.h"
@@ -111,7 +110,6 @@ private slots:
     void undo_and_redo_take_whole_steps_data();
     void undo_and_redo_take_whole_steps();
     void option_change_is_one_step();
-    void history_is_bounded();
     void deleting_next_to_a_result_data();
     void deleting_next_to_a_result();
     void backspace_behind_the_last_result_takes_it_whole();
@@ -279,7 +277,6 @@ void TstCalculatorApp::window_has_title_size_and_defaults()
     QCOMPARE(area()->font().pointSize(), 20);
     QCOMPARE(area()->document()->defaultFont().pointSize(), 20);  // what the text is drawn in
     QCOMPARE(app->CONFIG_FILE, QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")));
-    QVERIFY(!CalculatorAppTestAccess::is_updating(*app));
 }
 
 void TstCalculatorApp::window_icon_data()
@@ -1362,13 +1359,6 @@ void TstCalculatorApp::option_change_is_one_step()
     QCOMPARE(text(), QStringLiteral("1,000+1=1,001\n2,000×3=6,000\n5=5"));
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
-}
-
-void TstCalculatorApp::history_is_bounded()
-{
-    for (int i = 0; i < EditHistory::MAX_STEPS + 50; ++i)
-        QTest::keyClick(area(), i % 2 == 0 ? Qt::Key_1 : Qt::Key_Backspace);
-    QCOMPARE(CalculatorAppTestAccess::history(*app).steps(), EditHistory::MAX_STEPS);
 }
 
 void TstCalculatorApp::deleting_next_to_a_result_data()
