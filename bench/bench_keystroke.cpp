@@ -414,10 +414,7 @@ void BM_OptionChange(benchmark::State& state)
 {
     forget_earlier_windows();
     QWidget root;
-    CalculatorApp app(&root);
-    // The switch is saved, so an earlier run may have left it off.
-    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = true;
-    quillix::CalculatorAppTestAccess::menu(app).action(quillix::MenuCommand::ToggleThousandsSeparator)->setChecked(true);
+    CalculatorApp app(&root);  // with no settings file left, the separators start on
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
     root.show();
@@ -466,8 +463,9 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
     forget_earlier_windows();
     QWidget root;
     CalculatorApp app(&root);
-    // Results are checked as plain digits.
-    quillix::CalculatorAppTestAccess::options(app).use_thousands_separator = false;
+    // Results are checked as plain digits: the separators are switched off
+    // from the menu.
+    quillix::CalculatorAppTestAccess::menu(app).action(quillix::MenuCommand::ToggleThousandsSeparator)->trigger();
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {

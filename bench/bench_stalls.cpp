@@ -272,9 +272,7 @@ void BM_OptionSwitch(benchmark::State& state)
         state.SkipWithError("the window was never exposed");
         return;
     }
-    CalculatorAppTestAccess::options(*window.app).use_thousands_separator = true;
     QAction* item = window.action(MenuCommand::ToggleThousandsSeparator);
-    item->setChecked(true);
     if (!window.settle_with_lines(static_cast<int>(state.range(0)))) {
         state.SkipWithError("the sheet did not settle");
         return;

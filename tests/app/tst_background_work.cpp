@@ -59,7 +59,7 @@ private slots:
 private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
     QString text() const { return area()->toPlainText(); }
-    AppOptions& options() { return CalculatorAppTestAccess::options(*app); }
+    const AppOptions& options() const { return CalculatorAppTestAccess::options(*app); }
     QString bar_text() const { return CalculatorAppTestAccess::totals_bar(*app)->text(); }
     QAction* action(MenuCommand command) const { return CalculatorAppTestAccess::menu(*app).action(command); }
     QString settings_path() const { return QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")); }
@@ -198,11 +198,10 @@ void TstBackgroundWork::undo_of_an_option_change_takes_the_option_back_data()
 void TstBackgroundWork::undo_of_an_option_change_takes_the_option_back()
 {
     QFETCH(int, key_between);
-    options().use_thousands_separator = false;
+    QAction* separators = action(MenuCommand::ToggleThousandsSeparator);
+    separators->trigger();  // off
     set_text(QStringList(20'000, QStringLiteral("1000+1=1001")).join(u'\n'));
     const QString before = text();
-    QAction* separators = action(MenuCommand::ToggleThousandsSeparator);
-    separators->setChecked(false);
     separators->trigger();
     QVERIFY(options().use_thousands_separator);
     QVERIFY(app->has_pending_recalculation());
@@ -369,9 +368,8 @@ void TstBackgroundWork::menu_opens_without_judging_the_lines()
 // result taken for stale meanwhile.
 void TstBackgroundWork::start_after_an_unfinished_recalculation_finishes_it()
 {
-    options().use_thousands_separator = false;
+    action(MenuCommand::ToggleThousandsSeparator)->trigger();  // off
     set_text(QStringList(20'000, QStringLiteral("1000+1=1001")).join(u'\n'));
-    action(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
     action(MenuCommand::ToggleThousandsSeparator)->trigger();
     QVERIFY(app->has_pending_recalculation());
     app->save_settings();  // as the recovery file would hold it

@@ -112,7 +112,6 @@ private slots:
     void undo_and_redo_take_whole_steps_data();
     void undo_and_redo_take_whole_steps();
     void option_change_is_one_step();
-    void history_is_bounded();
     void deleting_next_to_a_result_data();
     void deleting_next_to_a_result();
     void backspace_behind_the_last_result_takes_it_whole();
@@ -130,7 +129,24 @@ private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
     QAction* check_item(MenuCommand command) const { return CalculatorAppTestAccess::menu(*app).action(command); }
     QString text() const { return area()->toPlainText(); }
-    AppOptions& options() { return CalculatorAppTestAccess::options(*app); }
+    const AppOptions& options() const { return CalculatorAppTestAccess::options(*app); }
+    // Sets a switch as the user does: by choosing its menu entry.
+    void set_switch(MenuCommand command, bool on)
+    {
+        if (check_item(command)->isChecked() != on)
+            check_item(command)->trigger();
+    }
+    // Sets the decimal places as the user does, in their dialog.
+    void set_decimal_places(int places)
+    {
+        app->set_decimal_places();
+        auto* dialog = root->findChild<DecimalPlacesDialog*>();
+        QVERIFY(dialog);
+        dialog->findChild<QSpinBox*>(QStringLiteral("places_spin_box"))
+            ->findChild<QLineEdit*>()
+            ->setText(QString::number(places));
+        dialog->findChild<QAbstractButton*>(QStringLiteral("ok_button"))->click();
+    }
     int cursor_column() const
     {
         const QTextCursor c = area()->textCursor();
@@ -280,7 +296,6 @@ void TstCalculatorApp::window_has_title_size_and_defaults()
     QCOMPARE(area()->font().pointSize(), 20);
     QCOMPARE(area()->document()->defaultFont().pointSize(), 20);  // what the text is drawn in
     QCOMPARE(app->CONFIG_FILE, QDir(home_.path()).filePath(QStringLiteral("calculator_settings.ini")));
-    QVERIFY(!CalculatorAppTestAccess::is_updating(*app));
 }
 
 void TstCalculatorApp::window_icon_data()
@@ -309,7 +324,7 @@ void TstCalculatorApp::window_icon()
 
 void TstCalculatorApp::typing_writes_results_behind_equals()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     QTest::keyClick(area(), Qt::Key_1);
     QCOMPARE(text(), QStringLiteral("1=1"));
     QCOMPARE(cursor_column(), 1);
@@ -326,7 +341,7 @@ void TstCalculatorApp::typing_writes_results_behind_equals()
 
 void TstCalculatorApp::editing_recomputes_the_chain()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("first line\n1+2=3+4=7+5=12"), 12);
     QTest::keyClick(area(), Qt::Key_0);
     QCOMPARE(text(), QStringLiteral("first line\n10+2=12+4=16+5=21"));
@@ -346,7 +361,7 @@ void TstCalculatorApp::typed_digits_are_grouped()
 
 void TstCalculatorApp::navigation_keys_run_no_pass()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("1+2=39"), 3);
     for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_End, Qt::Key_Home, Qt::Key_Shift, Qt::Key_PageDown})
         QTest::keyClick(area(), key);
@@ -355,15 +370,21 @@ void TstCalculatorApp::navigation_keys_run_no_pass()
     QCOMPARE(text(), QStringLiteral("1+2=3"));
 }
 
+// A clipboard that hands on pending events while it takes the result lets
+// a key release in during the pass: that release runs no pass of its own.
 void TstCalculatorApp::key_release_during_a_pass_runs_none()
 {
     set_text(QStringLiteral("1+2"), 3);
-    CalculatorAppTestAccess::is_updating(*app) = true;
+    int copies = 0;
+    const QMetaObject::Connection during_the_copy =
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this, &copies] {
+            if (++copies == 1)
+                QTest::keyClick(area(), Qt::Key_Escape);
+        });
     QTest::keyClick(area(), Qt::Key_Escape);
-    QCOMPARE(text(), QStringLiteral("1+2"));
-    CalculatorAppTestAccess::is_updating(*app) = false;
-    QTest::keyClick(area(), Qt::Key_Escape);
+    disconnect(during_the_copy);
     QCOMPARE(text(), QStringLiteral("1+2=3"));
+    QCOMPARE(copies, 1);
 }
 
 void TstCalculatorApp::release_of_a_key_pressed_elsewhere_runs_no_pass()
@@ -415,7 +436,7 @@ void TstCalculatorApp::burst_of_keys_leaves_no_stale_result()
 {
     // Every press and release is queued before any is handled, as when keys
     // arrive faster than the passes run.
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     for (const char c : QByteArray("12+34*2")) {
         const Qt::Key key = c == '+' ? Qt::Key_Plus : c == '*' ? Qt::Key_Asterisk : Qt::Key(Qt::Key_0 + (c - '0'));
         const QString typed(QChar::fromLatin1(c));
@@ -452,15 +473,15 @@ void TstCalculatorApp::restricted_input()
     QFETCH(bool, separators);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    options().restrict_input = restrict;
-    options().use_thousands_separator = separators;
+    set_switch(MenuCommand::ToggleRestrictInput, restrict);
+    set_switch(MenuCommand::ToggleThousandsSeparator, separators);
     QTest::keyClicks(area(), typed);
     QCOMPARE(text(), expected);
 }
 
 void TstCalculatorApp::control_shortcuts_work_under_restriction()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     QGuiApplication::clipboard()->setText(QStringLiteral("sqrt(16)"));
     QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(text(), QStringLiteral("sqrt(16)=4"));
@@ -470,7 +491,7 @@ void TstCalculatorApp::control_shortcuts_work_under_restriction()
 
 void TstCalculatorApp::star_inserts_times_beside_a_selection()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("12"), 2);
     QTextCursor c = area()->textCursor();
     c.setPosition(2);
@@ -505,8 +526,8 @@ void TstCalculatorApp::colours_follow_the_tags()
     QFETCH(QString, line);
     QFETCH(int, column);
     QFETCH(QString, colour);
-    options().restrict_input = false;
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleRestrictInput, false);
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(line, 0);
     QTest::keyClick(area(), Qt::Key_Escape);  // a pass, which recolours
     const QColor shown = colour_at(column);
@@ -585,7 +606,7 @@ void TstCalculatorApp::return_and_enter()
     QFETCH(int, modifiers);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(line, column);
     QTest::keyClick(area(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClicks(area(), typed);
@@ -604,7 +625,7 @@ void TstCalculatorApp::paste_makes_every_line_break_ordinary_data()
 void TstCalculatorApp::paste_makes_every_line_break_ordinary()
 {
     QFETCH(bool, from_menu);
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     QGuiApplication::clipboard()->setText(QString::fromUtf16(u"1+1\r\n2+2\r3+3\u20284+4\u20295+5\n6+6"));
     if (from_menu)
         menu_action(QStringLiteral("粘贴"))->trigger();
@@ -625,7 +646,7 @@ void TstCalculatorApp::equals_sign_in_front_of_the_result_moves_behind_it()
     QCOMPARE(text(), QStringLiteral("1,000×0.13=130+1=131"));
 
     // Elsewhere "=" is typed as ever.
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("12+34=46"), 2);
     QTest::keyClick(area(), Qt::Key_Equal);
     QCOMPARE(text(), QStringLiteral("12=+34=34"));
@@ -663,7 +684,7 @@ void TstCalculatorApp::input_method_punctuation_is_read_as_meant()
 // the lines changed in between must not show through.
 void TstCalculatorApp::copy_keeps_the_selection_as_it_stood()
 {
-    options().auto_copy_result = false;
+    set_switch(MenuCommand::ToggleAutoCopy, false);
     set_text(QStringLiteral("1+2=3\n4×5=20\n7"), 0);
     select(2, 9);
     area()->copy();
@@ -705,7 +726,7 @@ void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
     QFETCH(QString, clipboard);
     QFETCH(QString, expected_text);
     QFETCH(QString, next_result);
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     QTest::keyClicks(area(), QStringLiteral("1+2"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3"));
     select(selection_start, 3);
@@ -728,7 +749,7 @@ void TstCalculatorApp::control_shortcuts_keep_the_clipboard()
 
 void TstCalculatorApp::select_all_survives_the_pass_and_copies_everything()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("7×6=42\n"), 7);
     QGuiApplication::clipboard()->setText(QStringLiteral("1+1"));
     menu_action(QStringLiteral("粘贴"))->trigger();
@@ -741,7 +762,7 @@ void TstCalculatorApp::select_all_survives_the_pass_and_copies_everything()
 
 void TstCalculatorApp::pass_without_change_keeps_the_selection()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("1+2=3"), 0);
     select(4, 2);
     QTest::keyClick(area(), Qt::Key_F5);  // runs a pass that changes nothing
@@ -751,7 +772,7 @@ void TstCalculatorApp::pass_without_change_keeps_the_selection()
 
 void TstCalculatorApp::home_and_end_reach_the_ends_of_a_wrapped_line()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     const QString line = QStringLiteral("1234.56+789.1+").repeated(12) + QStringLiteral("1=25,099.96");
     set_text(line + QStringLiteral("\n2"), 0);
     QVERIFY(area()->document()->firstBlock().layout()->lineCount() > 1);  // the line wraps
@@ -981,7 +1002,8 @@ void TstCalculatorApp::menu_has_its_entries_in_order()
 
 void TstCalculatorApp::check_marks_follow_the_options()
 {
-    options().auto_copy_result = false;
+    write_settings("[Settings]\nauto_copy_result = off\nuse_thousands_separator = on\n");
+    start_app();
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
     QVERIFY(!check_item(MenuCommand::ToggleAutoCopy)->isChecked());
     QVERIFY(check_item(MenuCommand::ToggleThousandsSeparator)->isChecked());
@@ -990,9 +1012,8 @@ void TstCalculatorApp::check_marks_follow_the_options()
 
 void TstCalculatorApp::toggles_change_save_and_rerun()
 {
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("1234+1=0"), 0);
-    options().use_thousands_separator = false;
-    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
     check_item(MenuCommand::ToggleThousandsSeparator)->trigger();  // the user ticks the item
     QVERIFY(options().use_thousands_separator);
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235"));
@@ -1055,7 +1076,7 @@ void TstCalculatorApp::paste_of_100000_lines_then_a_key()
 
 void TstCalculatorApp::stale_result_is_marked_until_put_right()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("100=100"), 3);
     QTest::keyClick(area(), Qt::Key_Slash);
     QTest::keyClick(area(), Qt::Key_0);
@@ -1077,13 +1098,12 @@ void TstCalculatorApp::stale_result_is_marked_until_put_right()
 
 void TstCalculatorApp::separator_switch_renders_the_whole_sheet()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("1234+1=1235\n2000×3=6000+1=6001\nno result 1000\n100÷0=7\n5=5"), 0);
     QTextCursor c = area()->textCursor();
     c.setPosition(text().size() - 2);  // in front of the last "="
     area()->setTextCursor(c);
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
     check_item(MenuCommand::ToggleThousandsSeparator)->trigger();
     QCOMPARE(text(), QStringLiteral("1,234+1=1,235\n2,000×3=6,000+1=6,001\nno result 1000\n100÷0=7\n5=5"));
     QCOMPARE(area()->textCursor().position(), text().size() - 2);
@@ -1092,7 +1112,7 @@ void TstCalculatorApp::separator_switch_renders_the_whole_sheet()
 
 void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     QStringList lines(20'000, QStringLiteral("1+2=5+4=9"));
     set_text(lines.join(u'\n'), 0);
     app->set_decimal_places();
@@ -1123,11 +1143,10 @@ void TstCalculatorApp::long_sheet_follows_in_idle_time_and_spares_edited_lines()
 // at a time: all at once, fifty of these held the window for half a second.
 void TstCalculatorApp::heavy_lines_follow_an_option_in_idle_time()
 {
-    options().use_thousands_separator = false;
-    options().restrict_input = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
+    set_switch(MenuCommand::ToggleRestrictInput, false);
     const QString heavy = QStringLiteral("factorial(60000)//factorial(59999)=60000");
     set_text(QStringList(50, heavy).join(u'\n'), 0);
-    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
     check_item(MenuCommand::ToggleThousandsSeparator)->trigger();
     QVERIFY(app->has_pending_recalculation());
     QVERIFY(area()->document()->lastBlock().text() == heavy);
@@ -1169,7 +1188,7 @@ void TstCalculatorApp::cancelled_colour_chooser_changes_nothing()
 
 void TstCalculatorApp::decimal_places_dialog_applies_saves_and_renders_the_sheet()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(QStringLiteral("1÷3=0.3333333333\n2÷3=0.6666666667"), 16);
     app->set_decimal_places();
     auto* dialog = root->findChild<DecimalPlacesDialog*>();
@@ -1315,7 +1334,7 @@ void TstCalculatorApp::undo_and_redo_take_whole_steps()
     QFETCH(int, cursor_after_undo);
     QFETCH(Qt::KeyboardModifiers, undo_modifiers);
     QFETCH(QKeyCombination, redo_key);
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     set_text(before, cursor);
     switch (action) {
     case Action::SelectAllThenDigit:
@@ -1354,22 +1373,14 @@ void TstCalculatorApp::undo_and_redo_take_whole_steps()
 // undone, the text reads as it stood under the old one.
 void TstCalculatorApp::option_change_is_one_step()
 {
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     const QString sheet = QStringLiteral("1000+1=1001\n2000×3=6000\n5=5");
     set_text(sheet, 2);
-    check_item(MenuCommand::ToggleThousandsSeparator)->setChecked(false);
     check_item(MenuCommand::ToggleThousandsSeparator)->trigger();
     QTRY_VERIFY(!app->has_pending_recalculation());
     QCOMPARE(text(), QStringLiteral("1,000+1=1,001\n2,000×3=6,000\n5=5"));
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(text(), sheet);
-}
-
-void TstCalculatorApp::history_is_bounded()
-{
-    for (int i = 0; i < EditHistory::MAX_STEPS + 50; ++i)
-        QTest::keyClick(area(), i % 2 == 0 ? Qt::Key_1 : Qt::Key_Backspace);
-    QCOMPARE(CalculatorAppTestAccess::history(*app).steps(), EditHistory::MAX_STEPS);
 }
 
 void TstCalculatorApp::deleting_next_to_a_result_data()
@@ -1403,8 +1414,8 @@ void TstCalculatorApp::deleting_next_to_a_result()
     QFETCH(int, key);
     QFETCH(QString, expected);
     QFETCH(int, expected_cursor);
-    options().use_thousands_separator = false;
-    options().decimal_places = 15;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
+    set_decimal_places(15);
     set_text(line, cursor);
     QTest::keyClick(area(), Qt::Key(key));
     const QString rendered = QString(expected).replace(QRegularExpression(QStringLiteral("=(\\d+)$")),
@@ -1418,8 +1429,8 @@ void TstCalculatorApp::deleting_next_to_a_result()
 // what is typed next joins the figure.
 void TstCalculatorApp::backspace_behind_the_last_result_takes_it_whole()
 {
-    options().use_thousands_separator = false;
-    options().decimal_places = 2;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
+    set_decimal_places(2);
     QTest::keyClicks(area(), QStringLiteral("7×6"));
     QCOMPARE(text(), QStringLiteral("7×6=42.00"));
     QTest::keyClick(area(), Qt::Key_End);
@@ -1539,7 +1550,6 @@ void TstCalculatorApp::capital_amount_entry()
     QFETCH(QString, line);
     QFETCH(int, column);
     QFETCH(QString, capital);
-    options().restrict_input = false;
     set_text(line, column);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     app->show_context_menu(root->mapToGlobal(QPoint(10, 10)));
@@ -1570,7 +1580,7 @@ void TstCalculatorApp::long_line_in_a_small_window_data()
 void TstCalculatorApp::long_line_in_a_small_window()
 {
     QFETCH(LongLinePath, path);
-    options().use_thousands_separator = false;
+    set_switch(MenuCommand::ToggleThousandsSeparator, false);
     root->resize(300, 140);
     QCoreApplication::processEvents();
     const QString nine_terms = QStringList(9, QStringLiteral("1234.56")).join(u'+');

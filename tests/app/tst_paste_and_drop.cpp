@@ -167,7 +167,7 @@ void TstPasteAndDrop::init()
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     area()->setFocus();
-    CalculatorAppTestAccess::options(*app).use_thousands_separator = false;
+    CalculatorAppTestAccess::menu(*app).action(MenuCommand::ToggleThousandsSeparator)->trigger();  // separators off
 }
 
 void TstPasteAndDrop::cleanup()

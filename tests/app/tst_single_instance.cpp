@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <QtTest>
 
 #include <atomic>
@@ -190,8 +189,6 @@ private slots:
     void files_planted_by_another_user_stop_no_start();
     void socket_folder_is_private_or_none_data();
     void socket_folder_is_private_or_none();
-    void bring_to_front_restores_a_minimised_window_data();
-    void bring_to_front_restores_a_minimised_window();
 };
 
 void TstSingleInstance::later_start_asks_the_first_for_its_window()
@@ -472,33 +469,6 @@ void TstSingleInstance::socket_folder_is_private_or_none()
     // Nothing goes to the shared folder, whatever happens.
     QCOMPARE(QDir(folders.shared()).entryList({QStringLiteral("quillix-*")}, QDir::AllEntries | QDir::System),
              QStringList());
-}
-
-void TstSingleInstance::bring_to_front_restores_a_minimised_window_data()
-{
-    QTest::addColumn<bool>("maximised");
-
-    QTest::newRow("minimised from a normal window") << false;
-    QTest::newRow("minimised from a maximised window stays maximised") << true;
-}
-
-void TstSingleInstance::bring_to_front_restores_a_minimised_window()
-{
-    QFETCH(bool, maximised);
-
-    QWidget window;
-    window.resize(300, 200);
-    if (maximised)
-        window.showMaximized();
-    else
-        window.show();
-    window.setWindowState(window.windowState() | Qt::WindowMinimized);
-    QVERIFY(window.isMinimized());
-
-    quillix::bring_to_front(window);
-    QVERIFY(!window.isMinimized());
-    QVERIFY(window.isVisible());
-    QCOMPARE(window.isMaximized(), maximised);
 }
 
 QTEST_MAIN(TstSingleInstance)

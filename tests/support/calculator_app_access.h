@@ -1,8 +1,8 @@
 #pragma once
 
 // What tests and benchmarks may reach inside the application object: its
-// parts, and the options, set directly as a hand-edited settings file would
-// set them.
+// parts, and the options to read. Options are changed as the user changes
+// them: from the menu, its dialogs, or a settings file read at start.
 
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
@@ -16,11 +16,10 @@ class TextArea;
 class TotalsBar;
 
 struct CalculatorAppTestAccess {
-    static AppOptions& options(CalculatorApp& app) { return app.options_; }
+    static const AppOptions& options(const CalculatorApp& app) { return app.options_; }
     static TextArea* text_area(const CalculatorApp& app) { return app.text_area; }
     static ContextMenu& menu(const CalculatorApp& app) { return *app.context_menu; }
     static TotalsBar* totals_bar(const CalculatorApp& app) { return app.totals_bar_; }
-    static bool& is_updating(CalculatorApp& app) { return app.is_updating; }
     // Text set by a test stands as the text brought back at start does:
     // before the history begins.
     static void forget_history(CalculatorApp& app) { app.history_.clear(); }
