@@ -1,54 +1,51 @@
 #pragma once
 
 // The calculator's application object: the options, the window's parts and
-// the wiring between them, the settings file and the recovery file. The
-// parts do the work: the input policy (InputController), the menu
-// (ContextMenu), the writing of passes (PassWriter), the colours
-// (ColorTagger), the results that wait for idle time (SheetCalculation),
-// the totals bar (TotalsUpkeep), undo and redo (UndoRedo), all work of idle
-// time shared out by one IdleScheduler.
+// the wiring between them. Each job is a part of its own: the stored text
+// and options (Session), undo and redo (HistoryController), the options the
+// menu and dialogs change (OptionsController), the totals (TotalsController),
+// print and PDF (SheetExport), the pass after a key (LivePass), the input
+// policy (InputController), the menu (ContextMenu), the writing of the
+// document (PassWriter), the colours (ColorTagger), the results that wait
+// for idle time (SheetCalculation), all work of idle time shared out by one
+// IdleScheduler.
 
 #include "app/app_options.h"
 #include "app/app_services.h"
-#include "app/edit_history.h"
 #include "app/input_controller.h"
-#include "arith/result_format.h"
-#include "ui/sheet_print.h"
 
-#include <QFont>
 #include <QObject>
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
-#include <optional>
 
 class QFrame;
 class QWidget;
 
 namespace quillix {
 
-class CloseGuard;
 class ColorTagger;
 class ColoringJob;
 class ContextMenu;
 class DropLanding;
+class HistoryController;
 class IdleScheduler;
 class IncomingTextLimit;
+class LivePass;
 class NoticeBar;
+class OptionsController;
 class PassWriter;
-class RecoveryKeeper;
-class SettingsWriter;
+class Session;
 class SheetCalculation;
 class SheetExport;
 class SheetTotals;
 class TextArea;
 class TextMirror;
 class TotalsBar;
-class TotalsUpkeep;
-class UndoRedo;
-class WorkFinisher;
-struct ResultOptions;
+class TotalsController;
 enum class MenuCommand;
 
 class CalculatorApp : public QObject {
@@ -109,12 +106,11 @@ public:
     // the background, with a progress window and 取消.
     void print_sheet();
     void export_pdf();
+    // The check items; the option takes the item's state.
     void toggle_thousands_separator();
     void toggle_restrict_input();
     void toggle_topmost();
     void toggle_auto_copy();
-    void toggle_show_totals();
-    void toggle_copy_without_separators();
     void change_digit_color();
     void change_operator_color();
     void change_result_color();
@@ -133,35 +129,11 @@ private:
     // The close hook: true when the window may close.
     bool on_closing();
     void _on_menu_command(MenuCommand command);
-    void _process_line(PassClipboard clipboard);
-    [[nodiscard]] ResultFormat _result_format() const;
-    void _apply_options_to_sheet(const ResultOptions& before);
-    void _apply_result_options(const ResultOptions& options);
-    [[nodiscard]] QString _document_text() const;
-    // Writes the settings file now and waits: nullopt when it was written,
-    // else why not.
-    std::optional<QString> _write_settings();
-    void _clear_text();
-    [[nodiscard]] CursorPlace _cursor_place() const;
-    StepId _begin_step();
-    // The step the action under way began; one begins when none is open.
-    StepId _step_of_the_action();
-    [[nodiscard]] std::optional<QString> _capital_amount_at_cursor() const;
-    // Whether the lines the totals are of may have a total: some line
-    // counts, or the answer is not known yet.
-    [[nodiscard]] bool _may_have_total() const;
-    // The lines to put on paper with their totals, as plain data; nullopt
-    // when the user cancelled the work the sheet waited for.
-    [[nodiscard]] std::optional<PaperSheet> _paper_sheet(const QString& title);
     void _create_widgets();
     void _create_idle_work();
-    void _apply_topmost();
-    void _keep_above_main_window(QWidget* dialog) const;
-    void _apply_tag_colors();
-    [[nodiscard]] QFont _text_font() const;
-    void _change_color(const QString& title, QString& option);
-    void _restore_pending_text();
-    void _show_message(MessageBoxRequest::Kind kind, const QString& title, const QString& text);
+    void _create_controllers();
+    void _connect_input();
+    void _connect_menu();
 
     AppOptions options_;
     AppServices services_;
@@ -175,29 +147,22 @@ private:
     IdleScheduler* scheduler_ = nullptr;
     ColoringJob* coloring_ = nullptr;
     SheetCalculation* calculation_ = nullptr;
-    RecoveryKeeper* recovery_ = nullptr;
-    SettingsWriter* settings_writer_ = nullptr;
-    SheetExport* sheet_export_ = nullptr;
     TextMirror* mirror_ = nullptr;
     SheetTotals* totals_ = nullptr;
-    TotalsUpkeep* totals_upkeep_ = nullptr;
     TotalsBar* totals_bar_ = nullptr;
     NoticeBar* notice_bar_ = nullptr;
+    Session* session_ = nullptr;
+    std::unique_ptr<HistoryController> history_;
+    OptionsController* options_controller_ = nullptr;
+    TotalsController* totals_controller_ = nullptr;
+    SheetExport* sheet_export_ = nullptr;
+    std::unique_ptr<LivePass> live_pass_;
     std::unique_ptr<IncomingTextLimit> incoming_limit_;
     std::unique_ptr<DropLanding> drops_;
-    std::unique_ptr<CloseGuard> close_guard_;
-    std::unique_ptr<UndoRedo> undo_redo_;
-    std::unique_ptr<WorkFinisher> finisher_;
+    // The menu's commands that are no check item, each with what it does.
+    std::map<MenuCommand, std::function<void()>> menu_commands_;
     // Set for the whole of a pass; key releases that arrive meanwhile run none.
     bool is_updating = false;
-    // The text read at start, until it is put into the text area.
-    std::optional<QString> pending_text_;
-    EditHistory history_;
-    // Set while a change of the text is no step of the history: the last
-    // text put back at start.
-    bool history_paused_ = false;
-    // The step a redone option change's pass of the cursor's line writes for.
-    std::optional<StepId> pass_owner_;
 };
 
 }  // namespace quillix

@@ -57,6 +57,15 @@ const QString SUBMENU_LABEL = QStringLiteral("外观设置");
 
 }  // namespace
 
+bool AppOptions::*switched_option(MenuCommand command)
+{
+    for (const MenuEntry& entry : MENU_ENTRIES) {
+        if (entry.kind != EntryKind::Separator && entry.command == command)
+            return entry.option;
+    }
+    return nullptr;
+}
+
 ContextMenu::ContextMenu(QWidget* owner, const AppOptions& options) : QObject(owner)
 {
     menu_ = new QMenu(owner);

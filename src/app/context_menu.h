@@ -40,6 +40,10 @@ enum class MenuCommand {
     ShowAbout,
 };
 
+// The option the check item of `command` mirrors, from the menu's table;
+// nullptr for a command that is no check item.
+[[nodiscard]] bool AppOptions::*switched_option(MenuCommand command);
+
 class ContextMenu : public QObject {
     Q_OBJECT
 

@@ -119,4 +119,26 @@ void PassWriter::paste()
     colours_.apply_color_tags();
 }
 
+void PassWriter::cut()
+{
+    area_.cut();
+    colours_.apply_color_tags();
+}
+
+void PassWriter::clear()
+{
+    QTextCursor cursor(area_.document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+}
+
+void PassWriter::put_at_start(const QString& text)
+{
+    QTextCursor cursor(area_.document());
+    cursor.setPosition(0);
+    cursor.insertText(text);
+    area_.setTextCursor(cursor);
+    colours_.apply_color_tags();
+}
+
 }  // namespace quillix

@@ -48,6 +48,14 @@ public:
     // The clipboard's text put in at the cursor in place of the selection, as
     // the text area's own paste does, and coloured at once.
     void paste();
+    // The selection onto the clipboard and out of the text, as the text
+    // area's own cut does; what is left is coloured at once.
+    void cut();
+    // Deletes the whole text, as one change of the document.
+    void clear();
+    // `text` put in front of the whole text with the cursor behind it, and
+    // coloured at once: the text brought back at start.
+    void put_at_start(const QString& text);
 
     // An edit of the user's own that the text area does not make itself (a
     // key given another meaning, a dropped text): `text` put in place of what

@@ -16,16 +16,31 @@ namespace {
 using live::Commas;
 using live::digit_length_at;
 
-// The result text of a segment, or nullopt when it has no result. All the
+// The result of a segment, or nullopt when it has no result. All the
 // segments of one pass share `allowance`, so a line of many heavy segments
 // cannot hold up a keystroke for long: once it is spent, later segments
-// have no result and the cascade stops there.
-std::optional<QString> evaluate(QStringView segment, const ResultFormat& format, WorkAllowance& allowance)
+// have no result and the cascade stops there. The value goes with the text
+// the line shows, as a copy may be rendered in a format of its own.
+struct SegmentResult {
+    double value;
+    QString text;
+};
+
+std::optional<SegmentResult> evaluate_segment(QStringView segment, const ResultFormat& format,
+                                              WorkAllowance& allowance)
 {
     const auto value = calculate_expression(segment.toString(), allowance);
     if (!value)
         return std::nullopt;
-    return format_result(*value, format);
+    return SegmentResult{*value, format_result(*value, format)};
+}
+
+std::optional<QString> evaluate(QStringView segment, const ResultFormat& format, WorkAllowance& allowance)
+{
+    auto result = evaluate_segment(segment, format, allowance);
+    if (!result)
+        return std::nullopt;
+    return std::move(result->text);
 }
 
 // Whether an exponent mark may begin a result text.
@@ -183,7 +198,7 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
     int c = std::clamp(cursor, 0, static_cast<int>(line.size()));
     if (live::splits_surrogate_pair(line, c))
         --c;
-    LinePassResult pass{line, c, std::nullopt, {}};
+    LinePassResult pass{line, c, std::nullopt, std::nullopt, {}};
     if (line.isEmpty())
         return pass;
 
@@ -201,34 +216,37 @@ LinePassResult run_line_pass(const QString& line, int cursor, const LinePassOpti
     const qsizetype previous = c > 0 ? text.lastIndexOf(u'=', c - 1) : -1;
     const qsizetype next = text.indexOf(u'=', c);
 
-    std::optional<QString> result;
+    std::optional<SegmentResult> result;
     if (previous >= 0) {
         const qsizetype number = result_number_length(text, previous + 1);
         if (number > 0 && c >= previous + 1 && c <= previous + 1 + number) {
             // The cursor stands in a result: recompute it from the segment in front.
             const qsizetype start = previous > 0 ? text.lastIndexOf(u'=', previous - 1) + 1 : 0;
-            result = evaluate(QStringView(text).mid(start, previous - start), options.format, allowance);
+            result = evaluate_segment(QStringView(text).mid(start, previous - start), options.format, allowance);
             if (!result)
                 return pass;
-            pass.line = _cascade_update(text, previous, *result, options.format, allowance, pass.fresh_results);
+            pass.line =
+                _cascade_update(text, previous, result->text, options.format, allowance, pass.fresh_results);
         }
     }
     if (!result) {
         const qsizetype start = previous + 1;
         const qsizetype end = next >= 0 ? next : text.size();
-        result = evaluate(QStringView(text).mid(start, end - start), options.format, allowance);
+        result = evaluate_segment(QStringView(text).mid(start, end - start), options.format, allowance);
         if (!result)
             return pass;
         if (next < 0) {
             pass.fresh_results.push_back(text.size());
-            pass.line = text + u'=' + *result;
+            pass.line = text + u'=' + result->text;
         } else {
-            pass.line = _cascade_update(text, next, *result, options.format, allowance, pass.fresh_results);
+            pass.line = _cascade_update(text, next, result->text, options.format, allowance, pass.fresh_results);
         }
     }
 
-    if (options.auto_copy_result)
-        pass.clipboard = *result;
+    if (options.auto_copy_result) {
+        pass.clipboard = result->text;
+        pass.clipboard_value = result->value;
+    }
     pass.cursor = std::min(c, static_cast<int>(pass.line.size()));
     if (live::splits_surrogate_pair(pass.line, pass.cursor))
         --pass.cursor;

@@ -23,6 +23,9 @@ struct LinePassResult {
     QString line;
     int cursor;  // never inside a surrogate pair
     std::optional<QString> clipboard;  // the result at the cursor, when auto-copy writes one
+    // The value of that result, for a copy rendered in a format of its own
+    // (without separators); set with `clipboard`.
+    std::optional<double> clipboard_value;
     // The columns of the "=" of `line` behind which the pass wrote the result
     // of the segment in front, in ascending order: those results follow from
     // their expressions, and need not be evaluated again to tell.

@@ -26,6 +26,8 @@ private slots:
     void pass_data();
     void pass();
     void auto_copy_off_leaves_clipboard_alone();
+    void copy_renders_from_the_clipboard_value_data();
+    void copy_renders_from_the_clipboard_value();
     void options_reach_every_result_of_the_chain();
     void second_pass_changes_nothing_data();
     void second_pass_changes_nothing();
@@ -124,6 +126,33 @@ void TstLinePass::auto_copy_off_leaves_clipboard_alone()
     const LinePassResult result = run_line_pass(QStringLiteral("1+2"), 3, opts);
     QCOMPARE(result.line, QStringLiteral("1+2=3"));
     QVERIFY(!result.clipboard);
+}
+
+void TstLinePass::copy_renders_from_the_clipboard_value_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("expect_line");
+    QTest::addColumn<QString>("expect_clip");
+    QTest::newRow("new result at the end") << "1234*1000" << 9 << "1,234*1,000=1,234,000" << "1234000";
+    QTest::newRow("cursor in a result recomputes it") << "1000+1000=5" << 11 << "1,000+1,000=2,000" << "2000";
+    QTest::newRow("result in front of later results") << "600*2=1=3" << 5 << "600*2=1,200=1,200" << "1200";
+    QTest::newRow("negative result") << "1-2000" << 6 << "1-2,000=-1,999" << "-1999";
+}
+
+// A copy without separators is the value the pass copies rendered once more
+// without them; the line keeps its own format.
+void TstLinePass::copy_renders_from_the_clipboard_value()
+{
+    QFETCH(QString, line);
+    QFETCH(int, cursor);
+    QFETCH(QString, expect_line);
+    QFETCH(QString, expect_clip);
+
+    const LinePassResult result = run_line_pass(line, cursor, options(true));
+    QCOMPARE(result.line, expect_line);
+    QVERIFY(result.clipboard_value);
+    QCOMPARE(format_result(*result.clipboard_value, ResultFormat{-1, RoundMode::Round, false}), expect_clip);
 }
 
 void TstLinePass::options_reach_every_result_of_the_chain()

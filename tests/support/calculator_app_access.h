@@ -6,7 +6,9 @@
 
 #include "app/calculator_app.h"
 #include "app/context_menu.h"
+#include "app/history_controller.h"
 #include "app/idle_scheduler.h"
+#include "app/session.h"
 #include "app/settings_writer.h"
 #include "app/sheet_export.h"
 
@@ -22,15 +24,15 @@ struct CalculatorAppTestAccess {
     static TotalsBar* totals_bar(const CalculatorApp& app) { return app.totals_bar_; }
     // Text set by a test stands as the text brought back at start does:
     // before the history begins.
-    static void forget_history(CalculatorApp& app) { app.history_.clear(); }
-    static const EditHistory& history(const CalculatorApp& app) { return app.history_; }
+    static void forget_history(CalculatorApp& app) { app.history_->history().clear(); }
+    static const EditHistory& history(const CalculatorApp& app) { return app.history_->history(); }
     // Waits until the settings file holds what the last option change asked
     // for, and the window has heard how the writes went.
-    static void finish_settings_writes(CalculatorApp& app) { app.settings_writer_->wait_for_writes(); }
+    static void finish_settings_writes(CalculatorApp& app) { app.session_->settings_writer().wait_for_writes(); }
     // The print and PDF jobs, which paint in the background.
     static SheetExport& sheet_export(const CalculatorApp& app) { return *app.sheet_export_; }
     // Keeps no history from now on, as a build without one would.
-    static void stop_history(CalculatorApp& app) { app.history_paused_ = true; }
+    static void stop_history(CalculatorApp& app) { app.history_->stop(); }
     // The work of idle time, to be held and run on a test's own terms.
     static IdleScheduler& scheduler(const CalculatorApp& app) { return *app.scheduler_; }
 };
