@@ -180,9 +180,11 @@ void OptionsController::change_color(QString AppOptions::*option, const QString&
 void OptionsController::apply_tag_colors()
 {
     const QColor ordinary = parts_.area->palette().color(QPalette::Text);
-    parts_.colours->set_colors(TagColors{tag_color(options_.digit_color, QStringLiteral("blue"), ordinary),
-                                         tag_color(options_.operator_color, QStringLiteral("red"), ordinary),
-                                         tag_color(options_.result_color, QStringLiteral("green"), ordinary)});
+    // A colour name that is no colour falls back to the option's default.
+    const AppOptions defaults;
+    parts_.colours->set_colors(TagColors{tag_color(options_.digit_color, defaults.digit_color, ordinary),
+                                         tag_color(options_.operator_color, defaults.operator_color, ordinary),
+                                         tag_color(options_.result_color, defaults.result_color, ordinary)});
 }
 
 }  // namespace quillix
