@@ -14,6 +14,7 @@
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "bench_runner.h"
+#include "window_bench_main.h"
 #include "text_builders.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -977,36 +978,10 @@ BENCHMARK(BM_Startup_BareWindow)
     ->Apply(repetitions<REPETITIONS>)
     ->ReportAggregatesOnly(true);
 
-// The offscreen platform warns on every window shown that it cannot pass
-// size hints on; that says nothing about the calculator and would bury the
-// results.
-QtMessageHandler qt_message_handler = nullptr;
-
-void drop_size_hint_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (!message.contains(QLatin1String("propagateSizeHints")))
-        qt_message_handler(type, context, message);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The window needs no display; a caller may still choose a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The calculator works out its settings path from HOME; nothing it does
-    // here may touch the real home folder.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-
-    qt_message_handler = qInstallMessageHandler(drop_size_hint_warnings);
-    QApplication application(argc, argv);
-    // A blinking cursor repaints on its own timer; without it every paint
-    // the keystroke benchmark waits for is one the keystroke caused.
-    QApplication::setCursorFlashTime(0);
     // The keystroke figures are read as ratios of benchmarks run one after
     // another on a shared machine; run in turn, one of them could take all
     // of a slow spell. Repetitions are interleaved unless the caller says;
@@ -1019,5 +994,5 @@ int main(int argc, char** argv)
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     if (!interleaving_chosen && !quillix::bench::smoke_run())
         arguments.insert(arguments.begin() + 1, interleave);
-    return quillix::bench::run_benchmarks(static_cast<int>(arguments.size()), arguments.data());
+    return quillix::bench::run_window_benchmarks(static_cast<int>(arguments.size()), arguments.data());
 }

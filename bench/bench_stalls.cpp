@@ -12,6 +12,7 @@
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "bench_runner.h"
+#include "window_bench_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -399,33 +400,9 @@ BENCHMARK(BM_ExportPdf)
     ->Apply(iterations<2>);
 BENCHMARK(BM_SelectAll)->Apply(sizes<1000, 100'000>)->Unit(benchmark::kMillisecond)->UseManualTime()->Apply(iterations<5>);
 
-// The offscreen platform warns on every window shown that it cannot pass
-// size hints on; that says nothing about the calculator.
-QtMessageHandler qt_message_handler = nullptr;
-
-void drop_size_hint_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (!message.contains(QLatin1String("propagateSizeHints")))
-        qt_message_handler(type, context, message);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // The window needs no display; a caller may still choose a platform
-    // (xcb shows what the X11 selection costs).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The calculator works out its settings path from HOME; nothing it does
-    // here may touch the real home folder.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qt_message_handler = qInstallMessageHandler(drop_size_hint_warnings);
-    QApplication application(argc, argv);
-    // A blinking cursor repaints on its own timer.
-    QApplication::setCursorFlashTime(0);
-    return quillix::bench::run_benchmarks(argc, argv);
+    return quillix::bench::run_window_benchmarks(argc, argv);
 }
