@@ -1,7 +1,7 @@
 // The recovery file: its form, what counts as one, and who may touch it.
 
 #include "file_bytes.h"
-#include "app/recovery_file.h"
+#include "store/recovery_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 // and the recovery file meet the same faults.
 
 #include "file_bytes.h"
-#include "app/app_options.h"
-#include "app/recovery_file.h"
-#include "app/settings_file.h"
+#include "store/app_options.h"
+#include "store/recovery_file.h"
+#include "store/settings_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,11 +4,11 @@
 // parts, and the options, set directly as a hand-edited settings file would
 // set them.
 
-#include "app/calculator_app.h"
-#include "app/context_menu.h"
-#include "app/idle_scheduler.h"
-#include "app/settings_writer.h"
-#include "app/sheet_export.h"
+#include "window/calculator_app.h"
+#include "window/context_menu.h"
+#include "sheet/idle_scheduler.h"
+#include "store/settings_writer.h"
+#include "window/sheet_export.h"
 
 namespace quillix {
 
