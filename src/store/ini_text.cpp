@@ -1,5 +1,7 @@
 #include "store/ini_text.h"
 
+#include "platform/system_text.h"
+
 #include <QSet>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -12,27 +14,6 @@ namespace {
 // Lines quoted in a description are cut so that a huge line cannot flood the
 // warning box.
 constexpr qsizetype MAX_QUOTED_CHARS = 40;
-
-QString line_end()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\r\n");
-#else
-    return QStringLiteral("\n");
-#endif
-}
-
-// Qt's converter for the system encoding calls itself "Locale"; the user is
-// better served by what it stands for.
-QString system_encoding_name()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("ANSI 代码页");
-#else
-    // Qt takes the system encoding of every Unix to be UTF-8.
-    return QStringLiteral("UTF-8");
-#endif
-}
 
 // Walks the lines of a text or of bytes without copying them. Lines end at
 // "\n", "\r" or "\r\n", so files written on any platform read alike.
@@ -220,7 +201,7 @@ QString written_value(const QString& value)
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
                 ++i;
-            out += line_end() + u'\t';
+            out += native_line_end() + u'\t';
         } else {
             out += c;
         }
@@ -237,7 +218,7 @@ void parse_ini(const QByteArray& bytes, const QString& name, IniSection& section
 
 std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& entries, QByteArray& bytes)
 {
-    const QString eol = line_end();
+    const QString eol = native_line_end();
     QString content = u'[' + name + u']' + eol;
     for (const IniEntry& entry : entries)
         content += entry.key + QStringLiteral(" = ") + written_value(entry.value) + eol;
@@ -264,7 +245,7 @@ std::optional<QString> write_ini(const QString& name, const QList<IniEntry>& ent
 
 void append_ascii_entry(QByteArray& bytes, QStringView key, const QByteArray& value)
 {
-    const QByteArray eol = line_end().toLatin1();
+    const QByteArray eol = native_line_end().toLatin1();
     if (bytes.endsWith(eol + eol))
         bytes.chop(eol.size());
     bytes.reserve(bytes.size() + key.size() + 3 + value.size() + 2 * eol.size());

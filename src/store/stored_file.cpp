@@ -1,5 +1,6 @@
 #include "store/stored_file.h"
 
+#include "platform/regular_file.h"
 #include "store/atomic_file.h"
 
 #include <QCryptographicHash>
@@ -9,10 +10,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillix {
 
@@ -56,16 +53,9 @@ constexpr int CONTENT_HASH_DIGITS = 16;
 
 std::optional<QByteArray> content_hash(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
     QFile file;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!open_regular_file(QFile::encodeName(path), file))
         return std::nullopt;
-    }
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     if (!hash.addData(&file))
         return std::nullopt;
@@ -92,66 +82,28 @@ QString not_a_regular_file_text()
 
 StoredFile read_stored_file(const QString& path, qint64 max_bytes)
 {
+    // Never blocks: a pipe would otherwise hold up start-up.
+    RegularFileRead read = read_regular_file(QFile::encodeName(path), max_bytes);
     StoredFile file;
-    const QByteArray native = QFile::encodeName(path);
-    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a
-    // writer, and start-up with it.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            // A link to nothing is not a missing file.
-            struct stat link { };
-            if (::lstat(native.constData(), &link) != 0)
-                return file;
-        }
-        file.status = StoredFileStatus::Unreadable;
-        file.error = file_error_text(error, FileAccess::Read);
-        return file;
-    }
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    switch (read.status) {
+    case RegularFileRead::Status::Missing:
+        file.status = StoredFileStatus::Missing;
+        break;
+    case RegularFileRead::Status::NotAFile:
         file.status = StoredFileStatus::NotAFile;
-        return file;
-    }
-    if (info.st_size > max_bytes) {
-        ::close(fd);
+        break;
+    case RegularFileRead::Status::TooLarge:
         file.status = StoredFileStatus::TooLarge;
-        return file;
+        break;
+    case RegularFileRead::Status::Failed:
+        file.status = StoredFileStatus::Unreadable;
+        file.error = file_error_text(read.error_number, FileAccess::Read);
+        break;
+    case RegularFileRead::Status::Read:
+        file.status = StoredFileStatus::Read;
+        file.bytes = std::move(read.bytes);
+        break;
     }
-    // Read to the end, not by the size seen: a file that grows meanwhile
-    // still stops at the limit.
-    QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            if (done >= max_bytes + 1)
-                break;
-            bytes.resize(std::min<qsizetype>(done + 4096, max_bytes + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            file.status = StoredFileStatus::Unreadable;
-            file.error = file_error_text(error, FileAccess::Read);
-            return file;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    ::close(fd);
-    if (done > max_bytes) {
-        file.status = StoredFileStatus::TooLarge;
-        return file;
-    }
-    bytes.truncate(done);
-    file.status = StoredFileStatus::Read;
-    file.bytes = std::move(bytes);
     return file;
 }
 

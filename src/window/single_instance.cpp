@@ -1,5 +1,6 @@
 #include "window/single_instance.h"
 
+#include "platform/private_folder.h"
 #include "store/stored_file.h"
 
 #include <QCryptographicHash>
@@ -14,12 +15,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
-
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace quillix {
 
@@ -55,17 +50,20 @@ QString native_path(const QString& path)
 
 std::optional<QString> private_folder_fault(const QString& folder)
 {
-    struct stat info { };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
-        const QString reason = file_error_text(errno, FileAccess::Read);
-        return QStringLiteral("无法使用文件夹 %1：%2").arg(native_path(folder), reason);
-    }
-    if (!S_ISDIR(info.st_mode))
+    const std::optional<FolderFault> fault = private_folder_fault_of(QFile::encodeName(folder));
+    if (!fault)
+        return std::nullopt;
+    switch (fault->kind) {
+    case FolderFault::Kind::Unreachable:
+        return QStringLiteral("无法使用文件夹 %1：%2")
+            .arg(native_path(folder), file_error_text(fault->error_number, FileAccess::Read));
+    case FolderFault::Kind::NotAFolder:
         return QStringLiteral("%1 不是文件夹").arg(native_path(folder));
-    if (info.st_uid != ::geteuid())
+    case FolderFault::Kind::OtherOwner:
         return QStringLiteral("文件夹 %1 不属于当前用户").arg(native_path(folder));
-    if ((info.st_mode & 077) != 0)
+    case FolderFault::Kind::OpenToOthers:
         return QStringLiteral("文件夹 %1 允许其他用户访问").arg(native_path(folder));
+    }
     return std::nullopt;
 }
 
@@ -81,8 +79,8 @@ SocketFolder private_socket_folder()
     // Made with no rights for anyone else; one that is there already is
     // taken only as it is, never mended.
     (void)QDir().mkpath(cache);
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-        const QString reason = file_error_text(errno, FileAccess::Write);
+    if (const int error = make_private_folder(QFile::encodeName(folder)); error != 0) {
+        const QString reason = file_error_text(error, FileAccess::Write);
         return {{}, QStringLiteral("无法创建文件夹 %1：%2").arg(native_path(folder), reason)};
     }
     if (const std::optional<QString> fault = private_folder_fault(folder))
@@ -121,7 +119,7 @@ SingleInstance::SingleInstance(const QString& settings_path, std::function<bool(
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(file), QCryptographicHash::Sha256).toHex().left(HASH_DIGITS);
     socket_path_ =
-        QDir(folder.path).filePath(QStringLiteral("quillix-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash)));
+        QDir(folder.path).filePath(QStringLiteral("quillix-%1-%2").arg(user_tag(), QString::fromLatin1(hash)));
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -130,7 +128,7 @@ SingleInstance::Role SingleInstance::start()
 {
     if (!problem_.isEmpty())
         return Role::Alone;
-    if (QFile::encodeName(socket_path_).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+    if (QFile::encodeName(socket_path_).size() > max_local_socket_path_bytes()) {
         problem_ = QStringLiteral("路径太长：%1").arg(native_path(socket_path_));
         return Role::Alone;
     }
@@ -201,12 +199,12 @@ void SingleInstance::remove_if_nameless(const QString& lock_path)
 bool SingleInstance::remove_if_foreign(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info { };
-    if (::lstat(native.constData(), &info) != 0 || info.st_uid == ::geteuid())
+    if (!is_another_users_file(native, false))
         return true;
-    if (::unlink(native.constData()) == 0)
+    const int error = remove_file(native);
+    if (error == 0)
         return true;
-    const QString reason = file_error_text(errno, FileAccess::Write);
+    const QString reason = file_error_text(error, FileAccess::Write);
     problem_ = QStringLiteral("无法删除另一个用户的文件 %1：%2").arg(native_path(path), reason);
     return false;
 }
@@ -215,7 +213,7 @@ SingleInstance::Answer SingleInstance::ask_first()
 {
     // Another user's socket put there after the check is neither asked nor
     // replaced.
-    if (const QFileInfo info(socket_path_); info.exists() && info.ownerId() != ::geteuid())
+    if (is_another_users_file(QFile::encodeName(socket_path_), true))
         return Answer::Foreign;
     QLocalSocket socket;
     socket.connectToServer(socket_path_);
