@@ -1,9 +1,7 @@
 #include "sheet/pass_writer.h"
 
 #include "live/line_edits.h"
-#include "ui/color_tags.h"
 
-#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -14,11 +12,11 @@ namespace quillix {
 namespace {
 
 // Sets the text area's cursor to `kept` where a write moved it.
-void keep_cursor(QPlainTextEdit& area, const QTextCursor& kept)
+void keep_cursor(SheetArea& area, const QTextCursor& kept)
 {
-    const QTextCursor now = area.textCursor();
+    const QTextCursor now = area.text_cursor();
     if (kept.anchor() != now.anchor() || kept.position() != now.position())
-        area.setTextCursor(kept);
+        area.set_text_cursor(kept);
 }
 
 }  // namespace
@@ -55,15 +53,15 @@ void write_block_text(const QTextBlock& block, const QString& old_line, const QS
     }
 }
 
-PassWriter::PassWriter(QPlainTextEdit& area, ColorTagger& colours) : area_(area), colours_(colours) { }
+PassWriter::PassWriter(SheetArea& area, SheetColouring& colours) : area_(area), colours_(colours) { }
 
 void PassWriter::write_pass(const QTextBlock& block, const QString& old_line, const LinePassResult& pass)
 {
-    QTextCursor kept = area_.textCursor();
+    QTextCursor kept = area_.text_cursor();
     if (pass.line == old_line) {
         if (!kept.hasSelection() && kept.position() != block.position() + pass.cursor) {
             kept.setPosition(block.position() + pass.cursor);
-            area_.setTextCursor(kept);
+            area_.set_text_cursor(kept);
         }
         return;
     }
@@ -90,7 +88,7 @@ void PassWriter::write_pass(const QTextBlock& block, const QString& old_line, co
 
 void PassWriter::write_lines(const std::function<void(const LineWrite& write)>& body)
 {
-    QTextCursor kept = area_.textCursor();
+    QTextCursor kept = area_.text_cursor();
     QTextCursor batch(area_.document());
     batch.beginEditBlock();
     body([&kept](const QTextBlock& block, const QString& old_line, const QString& line, int pass_cursor) {

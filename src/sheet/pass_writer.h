@@ -4,18 +4,16 @@
 // recomputed lines, the cursor and selection on them, and their colours.
 
 #include "live/line_pass.h"
+#include "sheet/sheet_area.h"
 
 #include <QString>
 
 #include <functional>
 
-class QPlainTextEdit;
 class QTextBlock;
 class QTextCursor;
 
 namespace quillix {
-
-class ColorTagger;
 
 // Lines are written character-exactly where they differ from what stands
 // there, so unchanged characters keep their colours and the document reports
@@ -25,7 +23,7 @@ class ColorTagger;
 // into view, which reads line layouts that stay out of date until then.
 class PassWriter {
 public:
-    PassWriter(QPlainTextEdit& area, ColorTagger& colours);
+    PassWriter(SheetArea& area, SheetColouring& colours);
 
     // The pass over the cursor's line `block`, which read `old_line`. A bare
     // cursor goes where the pass puts it; a selection keeps its characters.
@@ -47,8 +45,8 @@ public:
     void paste();
 
 private:
-    QPlainTextEdit& area_;
-    ColorTagger& colours_;
+    SheetArea& area_;
+    SheetColouring& colours_;
 };
 
 // Replaces the text of `block` (which reads `old_line`) by `line`, writing

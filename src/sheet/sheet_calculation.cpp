@@ -1,6 +1,5 @@
 #include "sheet/sheet_calculation.h"
 
-#include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextObject>
@@ -25,7 +24,7 @@ public:
 
 }  // namespace
 
-SheetCalculation::SheetCalculation(QPlainTextEdit* area, PassWriter& writer,
+SheetCalculation::SheetCalculation(SheetArea* area, PassWriter& writer,
                                    std::function<std::pair<int, int>()> visible_range,
                                    std::function<LinePassOptions()> options, QObject* parent)
     : QObject(parent), area_(area), writer_(writer), visible_range_(std::move(visible_range)),

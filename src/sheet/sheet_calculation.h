@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class QPlainTextEdit;
 class QTextBlock;
 
 namespace quillix {
@@ -55,7 +54,7 @@ public:
 
     // `visible_range` names the document positions on screen, `options` the
     // options a pass runs with at the time it runs.
-    SheetCalculation(QPlainTextEdit* area, PassWriter& writer, std::function<std::pair<int, int>()> visible_range,
+    SheetCalculation(SheetArea* area, PassWriter& writer, std::function<std::pair<int, int>()> visible_range,
                      std::function<LinePassOptions()> options, QObject* parent = nullptr);
 
     // Hears of the lines each write of a run changed, and of the step that
@@ -142,7 +141,7 @@ private:
     void remove_finished();
     void note_results_run();
 
-    QPlainTextEdit* area_;
+    SheetArea* area_;
     PassWriter& writer_;
     std::function<std::pair<int, int>()> visible_range_;
     std::function<LinePassOptions()> options_;

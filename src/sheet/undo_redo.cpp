@@ -2,7 +2,6 @@
 
 #include "sheet/text_mirror.h"
 
-#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,7 +21,7 @@ StepPayload payload_of(const Replay& replay)
 
 }  // namespace
 
-UndoRedo::UndoRedo(EditHistory& history, TextMirror& mirror, QPlainTextEdit& area, SheetCalculation& calculation,
+UndoRedo::UndoRedo(EditHistory& history, TextMirror& mirror, SheetArea& area, SheetCalculation& calculation,
                    Steps steps)
     : history_(history), mirror_(mirror), area_(area), calculation_(calculation), steps_(std::move(steps))
 {
@@ -71,11 +70,11 @@ bool UndoRedo::redo()
         history_.commit_redo(EditHistory::RedoneChanges::Dropped);
         steps_.apply_options(*payload.options_after);
         if (payload.pass_cursor) {
-            QTextCursor place = area_.textCursor();
+            QTextCursor place = area_.text_cursor();
             const int end = area_.document()->characterCount() - 1;
             place.setPosition(std::clamp(payload.pass_cursor->anchor, 0, end));
             place.setPosition(std::clamp(payload.pass_cursor->position, 0, end), QTextCursor::KeepAnchor);
-            area_.setTextCursor(place);
+            area_.set_text_cursor(place);
         }
         calculation_.start_results(replay->step);
         if (payload.pass_cursor)
@@ -139,13 +138,13 @@ void UndoRedo::write(const Replay& replay, bool by_user)
         }
         batch.endEditBlock();
     }
-    QTextCursor cursor = area_.textCursor();
+    QTextCursor cursor = area_.text_cursor();
     if (replay.cursor) {
         const int end = document->characterCount() - 1;
         cursor.setPosition(std::clamp(replay.cursor->anchor, 0, end));
         cursor.setPosition(std::clamp(replay.cursor->position, 0, end), QTextCursor::KeepAnchor);
     }
-    area_.setTextCursor(cursor);
+    area_.set_text_cursor(cursor);
     steps_.recolor();
 }
 

@@ -5,13 +5,13 @@
 
 #include "store/app_options.h"
 #include "sheet/edit_history.h"
+#include "sheet/sheet_area.h"
 #include "sheet/sheet_calculation.h"
 
 #include <functional>
 #include <optional>
 #include <vector>
 
-class QPlainTextEdit;
 
 namespace quillix {
 
@@ -48,7 +48,7 @@ public:
         std::function<void()> refuse;
     };
 
-    UndoRedo(EditHistory& history, TextMirror& mirror, QPlainTextEdit& area, SheetCalculation& calculation,
+    UndoRedo(EditHistory& history, TextMirror& mirror, SheetArea& area, SheetCalculation& calculation,
              Steps steps);
 
     // Ctrl+Z and Ctrl+Y: true when there was a step to undo or redo, made or
@@ -63,7 +63,7 @@ private:
 
     EditHistory& history_;
     TextMirror& mirror_;
-    QPlainTextEdit& area_;
+    SheetArea& area_;
     SheetCalculation& calculation_;
     Steps steps_;
     bool replaying_ = false;

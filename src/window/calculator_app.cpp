@@ -11,6 +11,7 @@
 #include "store/settings_file.h"
 #include "store/settings_writer.h"
 #include "window/sheet_export.h"
+#include "window/text_area_sheet.h"
 #include "sheet/sheet_calculation.h"
 #include "sheet/sheet_totals.h"
 #include "store/stored_file.h"
@@ -142,7 +143,8 @@ void CalculatorApp::_create_widgets()
     color_tagger_->set_visible_range_provider([this] { return text_area->visible_range(); });
     color_tagger_->set_result_format(_result_format());
     _apply_tag_colors();
-    writer_ = std::make_unique<PassWriter>(*text_area, *color_tagger_);
+    sheet_area_ = std::make_unique<TextAreaSheet>(*text_area, *color_tagger_);
+    writer_ = std::make_unique<PassWriter>(*sheet_area_, *sheet_area_);
     mirror_ = new TextMirror(text_area->document(), this);
     totals_ = new SheetTotals(this);
     totals_->set_format(_result_format());
@@ -225,7 +227,7 @@ void CalculatorApp::_create_idle_work()
     scheduler_->add(coloring_);
 
     calculation_ = new SheetCalculation(
-        text_area, *writer_, [this] { return text_area->visible_range(); },
+        sheet_area_.get(), *writer_, [this] { return text_area->visible_range(); },
         [this] { return LinePassOptions{_result_format(), false}; }, this);
     calculation_->set_write_listener([this](const std::vector<LinesChange>& changes, std::optional<StepId> owner) {
         // Work that belongs to no step (a recalculation taken up at start)
@@ -254,7 +256,7 @@ void CalculatorApp::_create_idle_work()
     totals_upkeep_->lines_changed();
 
     undo_redo_ = std::make_unique<UndoRedo>(
-        history_, *mirror_, *text_area, *calculation_,
+        history_, *mirror_, *sheet_area_, *calculation_,
         UndoRedo::Steps{[this] { return _cursor_place(); },
                         [this](const ResultOptions& options) { _apply_result_options(options); },
                         [this](StepId step) {

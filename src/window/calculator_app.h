@@ -37,6 +37,7 @@ class IdleScheduler;
 class IncomingTextLimit;
 class NoticeBar;
 class PassWriter;
+class TextAreaSheet;
 class RecoveryKeeper;
 class SettingsWriter;
 class SheetCalculation;
@@ -171,6 +172,7 @@ private:
     ContextMenu* context_menu = nullptr;
     InputController* input_ = nullptr;
     ColorTagger* color_tagger_ = nullptr;
+    std::unique_ptr<TextAreaSheet> sheet_area_;
     std::unique_ptr<PassWriter> writer_;
     IdleScheduler* scheduler_ = nullptr;
     ColoringJob* coloring_ = nullptr;
