@@ -3,11 +3,11 @@
 // construction to the first painted window beside a bare Qt window with a
 // text area, and what keeping the text in the recovery file costs.
 
-#include "app/calculator_app.h"
-#include "app/context_menu.h"
-#include "app/recovery_file.h"
-#include "app/stored_text_capacity.h"
-#include "app/text_mirror.h"
+#include "window/calculator_app.h"
+#include "window/context_menu.h"
+#include "store/recovery_file.h"
+#include "store/stored_text_capacity.h"
+#include "sheet/text_mirror.h"
 #include "arith/result_format.h"
 #include "calculator_app_access.h"
 #include "ui/color_tags.h"

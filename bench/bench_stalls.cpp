@@ -5,9 +5,9 @@
 // feels as a freeze (a frame is 16 ms), and the time until the whole job is
 // done.
 
-#include "app/app_services.h"
-#include "app/calculator_app.h"
-#include "app/context_menu.h"
+#include "window/app_services.h"
+#include "window/calculator_app.h"
+#include "window/context_menu.h"
 #include "calculator_app_access.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"

@@ -1,8 +1,8 @@
 // Reads any bytes as a settings file. Whatever loads must survive a save:
 // the written file reads back to the same options and the same text.
 
-#include "app/app_options.h"
-#include "app/settings_file.h"
+#include "store/app_options.h"
+#include "store/settings_file.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "app/application_main.h"
 
-#include "app/app_services.h"
-#include "app/calculator_app.h"
-#include "app/settings_file.h"
-#include "app/single_instance.h"
-#include "app/termination_signals.h"
+#include "window/app_services.h"
+#include "window/calculator_app.h"
+#include "store/settings_file.h"
+#include "window/single_instance.h"
+#include "platform/termination_signals.h"
 #include "ui/toolkit_translations.h"
 #include "ui/window_icon.h"
 

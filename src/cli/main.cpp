@@ -2,7 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/line_io.h"
-#include "cli/line_pass.h"
+#include "cli/mode_pass.h"
 
 #include <cerrno>
 #include <cstdio>

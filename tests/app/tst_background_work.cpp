@@ -2,9 +2,9 @@
 // or a whole sheet are still being calculated, totals that are not final
 // yet, and a start after a run that ended in the middle of such work.
 
-#include "app/calculator_app.h"
-#include "app/idle_scheduler.h"
-#include "app/settings_file.h"
+#include "window/calculator_app.h"
+#include "sheet/idle_scheduler.h"
+#include "store/settings_file.h"
 #include "arith/capital_amount.h"
 #include "live/line_figure.h"
 #include "live/line_pass.h"

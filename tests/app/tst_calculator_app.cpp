@@ -1,11 +1,11 @@
 // The window driven as a user drives it: real key and mouse events on the
 // text area, then the text, the cursor, the clipboard and the colours.
 
-#include "app/calculator_app.h"
+#include "window/calculator_app.h"
 #include "recovered_text.h"
-#include "app/edit_history.h"
-#include "app/recovery_file.h"
-#include "app/settings_file.h"
+#include "sheet/edit_history.h"
+#include "store/recovery_file.h"
+#include "store/settings_file.h"
 #include "ui/decimal_places_dialog.h"
 #include "ui/font_dialog.h"
 #include "ui/text_area.h"

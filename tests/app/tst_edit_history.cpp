@@ -2,7 +2,7 @@
 // changes of work in idle time go, what an undo and a redo give back, when a
 // replay can be made, and the history's bounds.
 
-#include "app/edit_history.h"
+#include "sheet/edit_history.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // jobs of a turn share one budget, and what holding, finishing and removing
 // do. Jobs here are counters, so that every check is about order, not time.
 
-#include "app/idle_scheduler.h"
+#include "sheet/idle_scheduler.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,8 +2,8 @@
 // Shift+Insert, the menu's paste, a middle click, a drop) with every kind of
 // clipboard a desktop hands over, down to one nobody owns.
 
-#include "app/calculator_app.h"
-#include "app/settings_file.h"
+#include "window/calculator_app.h"
+#include "store/settings_file.h"
 #include "ui/text_area.h"
 #include "calculator_app_access.h"
 #include "modal_guard.h"

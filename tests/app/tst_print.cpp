@@ -1,8 +1,8 @@
 // The sheet on paper: what the PDF export and the printer get, read back
 // from the PDF as text, and what a failed write leaves behind.
 
-#include "app/calculator_app.h"
-#include "app/sheet_export.h"
+#include "window/calculator_app.h"
+#include "window/sheet_export.h"
 #include "ui/sheet_print.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"

@@ -2,7 +2,7 @@
 
 #include "file_bytes.h"
 #include "recovered_text.h"
-#include "app/recovery_file.h"
+#include "store/recovery_file.h"
 
 #include <QDir>
 #include <QFile>

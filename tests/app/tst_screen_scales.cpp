@@ -3,7 +3,7 @@
 // drawn at the ratio of the screen it is on. Runs on two offscreen screens:
 // "scaled" (the first, 640×400 at a ratio of 2) and "wide" (at 1).
 
-#include "app/calculator_app.h"
+#include "window/calculator_app.h"
 #include "ui/totals_bar.h"
 #include "calculator_app_access.h"
 #include "modal_guard.h"

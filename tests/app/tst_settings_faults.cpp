@@ -7,9 +7,9 @@
 
 #include "file_bytes.h"
 #include "recovered_text.h"
-#include "app/app_options.h"
-#include "app/recovery_file.h"
-#include "app/settings_file.h"
+#include "store/app_options.h"
+#include "store/recovery_file.h"
+#include "store/settings_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "file_bytes.h"
-#include "app/settings_file.h"
+#include "store/settings_file.h"
 
 #include <QDir>
 #include <QFile>

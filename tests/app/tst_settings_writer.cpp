@@ -2,7 +2,7 @@
 // among those waiting, failures told once, and a write made at once that
 // nothing older can follow.
 
-#include "app/settings_writer.h"
+#include "store/settings_writer.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -3,7 +3,7 @@
 // lines, split once one grows past 1,024, and a range of whole runs is added
 // up from the runs' own sums.
 
-#include "app/sheet_totals.h"
+#include "sheet/sheet_totals.h"
 
 #include <QHash>
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 // files another user plants neither stop a start nor let a second window
 // open on the same file.
 
-#include "app/single_instance.h"
+#include "window/single_instance.h"
 
 #include <QApplication>
 #include <QDir>

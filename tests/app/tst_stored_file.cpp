@@ -4,11 +4,11 @@
 // could not be read.
 
 #include "file_bytes.h"
-#include "app/app_options.h"
-#include "app/atomic_file.h"
-#include "app/recovery_file.h"
-#include "app/settings_file.h"
-#include "app/stored_file.h"
+#include "store/app_options.h"
+#include "store/atomic_file.h"
+#include "store/recovery_file.h"
+#include "store/settings_file.h"
+#include "store/stored_file.h"
 
 #include <QDir>
 #include <QFile>

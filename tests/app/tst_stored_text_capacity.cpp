@@ -1,11 +1,11 @@
 // The largest text the files keep, worked out from their size limit, and
 // pasted text measured against it before it goes in.
 
-#include "app/incoming_text_limit.h"
-#include "app/recovery_file.h"
-#include "app/settings_file.h"
-#include "app/stored_text_capacity.h"
-#include "app/text_mirror.h"
+#include "window/incoming_text_limit.h"
+#include "store/recovery_file.h"
+#include "store/settings_file.h"
+#include "store/stored_text_capacity.h"
+#include "sheet/text_mirror.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The signal handlers the window installs leave the caller's choices alone:
 // what was ignored stays ignored, and what was there comes back.
 
-#include "app/termination_signals.h"
+#include "platform/termination_signals.h"
 
 #include <QtTest>
 

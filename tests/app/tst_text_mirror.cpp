@@ -2,7 +2,7 @@
 // document does after any edit: single keys, line breaks typed and deleted,
 // pastes across lines, edit blocks, whole replacements.
 
-#include "app/text_mirror.h"
+#include "sheet/text_mirror.h"
 
 #include <QRandomGenerator>
 #include <QTextCursor>

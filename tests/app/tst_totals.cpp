@@ -2,7 +2,7 @@
 // the window, copying the total, the results pasted lines get, and figures
 // copied without grouping commas.
 
-#include "app/calculator_app.h"
+#include "window/calculator_app.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "calculator_app_access.h"

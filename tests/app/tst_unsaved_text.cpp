@@ -3,11 +3,11 @@
 // a run that must end without asking anyone. Files fail for real, as they do
 // for root too: a folder stands where a file is to be written.
 
-#include "app/calculator_app.h"
+#include "window/calculator_app.h"
 #include "recovered_text.h"
-#include "app/context_menu.h"
-#include "app/recovery_file.h"
-#include "app/settings_file.h"
+#include "window/context_menu.h"
+#include "store/recovery_file.h"
+#include "store/settings_file.h"
 #include "ui/text_area.h"
 #include "calculator_app_access.h"
 #include "file_bytes.h"

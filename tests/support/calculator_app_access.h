@@ -4,13 +4,13 @@
 // parts, and the options to read. Options are changed as the user changes
 // them: from the menu, its dialogs, or a settings file read at start.
 
-#include "app/calculator_app.h"
-#include "app/context_menu.h"
-#include "app/history_controller.h"
-#include "app/idle_scheduler.h"
-#include "app/session.h"
-#include "app/settings_writer.h"
-#include "app/sheet_export.h"
+#include "window/calculator_app.h"
+#include "window/context_menu.h"
+#include "window/history_controller.h"
+#include "sheet/idle_scheduler.h"
+#include "window/session.h"
+#include "store/settings_writer.h"
+#include "window/sheet_export.h"
 
 namespace quillix {
 

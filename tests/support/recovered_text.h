@@ -3,7 +3,7 @@
 // The text a recovery file holds, for tests that check what a crash would
 // leave to the next run.
 
-#include "app/recovery_file.h"
+#include "store/recovery_file.h"
 
 #include <QByteArray>
 #include <QString>
