@@ -51,20 +51,8 @@ using quillix::CalculatorApp;
 using quillix::bench::iterations;
 using quillix::bench::repetitions;
 using quillix::bench::sizes;
+using quillix::testing::chained_results_sheet;
 using quillix::testing::line_of_size;
-
-// Lines of results the calculator keeps, each with a chain behind its first
-// "=", so that an edit before that "=" recomputes every later result.
-QString document_text(int lines)
-{
-    static const QStringList SAMPLES = {
-        QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"),
-        QStringLiteral("12+3=15×2=30"),
-        QStringLiteral("250÷4=62.5-0.5=62"),
-        QStringLiteral("1,000,000×1.05=1,050,000+2,500=1,052,500"),
-    };
-    return quillix::testing::sheet_of(SAMPLES, lines);
-}
 
 // Counts the paint events a widget receives, so that a benchmark can wait
 // for the repaint that an event caused rather than for a fixed time.
@@ -168,7 +156,7 @@ void time_keystroke(benchmark::State& state, History history, Totals totals = To
     if (totals == Totals::Hidden)
         quillix::CalculatorAppTestAccess::menu(app).action(quillix::MenuCommand::ToggleShowTotals)->trigger();
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
-    text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    text_area->setPlainText(chained_results_sheet(static_cast<int>(state.range(0))));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -241,7 +229,7 @@ void BM_SelectAllTotals(benchmark::State& state)
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
     const quillix::TotalsBar* bar = quillix::CalculatorAppTestAccess::totals_bar(app);
     const int lines = static_cast<int>(state.range(0));
-    text_area->setPlainText(document_text(lines));
+    text_area->setPlainText(chained_results_sheet(lines));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -302,7 +290,7 @@ void BM_KeysIntoHistory(benchmark::State& state)
     QWidget root;
     CalculatorApp app(&root);
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
-    text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    text_area->setPlainText(chained_results_sheet(static_cast<int>(state.range(0))));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -361,7 +349,7 @@ void time_bare_editor(benchmark::State& state, BareText text)
 {
     QWidget root;
     QPlainTextEdit* editor = configured_bare_editor(root);
-    editor->setPlainText(document_text(static_cast<int>(state.range(0))));
+    editor->setPlainText(chained_results_sheet(static_cast<int>(state.range(0))));
     if (text == BareText::Coloured) {
         // Coloured once and left alone: the keys then pay what Qt asks for
         // laying out and drawing a line in its runs of colour, and nothing
@@ -417,7 +405,7 @@ void BM_OptionChange(benchmark::State& state)
     QWidget root;
     CalculatorApp app(&root);  // with no settings file left, the separators start on
     quillix::TextArea* text_area = quillix::CalculatorAppTestAccess::text_area(app);
-    text_area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    text_area->setPlainText(chained_results_sheet(static_cast<int>(state.range(0))));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -518,7 +506,7 @@ void paste_then_key(benchmark::State& state, const QString& sheet, const QString
 void BM_PasteThenKey_ManyLines(benchmark::State& state)
 {
     const int lines = static_cast<int>(state.range(0));
-    paste_then_key(state, document_text(lines - 1) + QStringLiteral("\n7×6"), QStringLiteral("7×61=427"));
+    paste_then_key(state, chained_results_sheet(lines - 1) + QStringLiteral("\n7×6"), QStringLiteral("7×61=427"));
 }
 
 // A sum of ones of at least `chars` characters.
@@ -602,7 +590,7 @@ struct BareWindow {
 template <typename Window>
 void time_startup(benchmark::State& state)
 {
-    const QString text = document_text(static_cast<int>(state.range(0)));
+    const QString text = chained_results_sheet(static_cast<int>(state.range(0)));
     // The first window of its kind loads the fonts and plugins that every
     // later one finds ready; that is left out of all iterations alike.
     forget_earlier_windows();
@@ -668,7 +656,7 @@ void paste_into_bare_window(benchmark::State& state, const QString& sheet)
 
 void BM_PasteBare_ManyLines(benchmark::State& state)
 {
-    paste_into_bare_window(state, document_text(static_cast<int>(state.range(0))));
+    paste_into_bare_window(state, chained_results_sheet(static_cast<int>(state.range(0))));
 }
 
 void BM_PasteBare_WideLines(benchmark::State& state)
@@ -693,7 +681,7 @@ void BM_ScrollAwayAndBack(benchmark::State& state)
     auto* layout = new QVBoxLayout(&root);
     auto* area = new quillix::TextArea(&root);
     layout->addWidget(area);
-    area->setPlainText(document_text(static_cast<int>(state.range(0))));
+    area->setPlainText(chained_results_sheet(static_cast<int>(state.range(0))));
     root.show();
     if (!QTest::qWaitForWindowExposed(&root)) {
         state.SkipWithError("the window was never exposed");
@@ -740,11 +728,11 @@ constexpr std::int64_t LARGEST_ALLOWED = std::numeric_limits<int>::max();
 // in bytes of UTF-8.
 QString sheet_of_megabytes(std::int64_t megabytes)
 {
-    const QString line = document_text(4);
+    const QString line = chained_results_sheet(4);
     const qint64 bytes = megabytes == LARGEST_ALLOWED ? quillix::stored_text_capacity(quillix::AppOptions())
                                                        : megabytes * 1024 * 1024;
     const qint64 block_bytes = quillix::utf8_size(line) + 1;
-    QString sheet = document_text(static_cast<int>(bytes / block_bytes * 4));
+    QString sheet = chained_results_sheet(static_cast<int>(bytes / block_bytes * 4));
     if (megabytes != LARGEST_ALLOWED)
         return sheet;
     const qint64 rest = bytes - quillix::utf8_size(sheet);
@@ -857,7 +845,7 @@ void BM_PasteRefused_Quillix(benchmark::State& state)
 // on one line, from the copy the window keeps beside its coloured document.
 void BM_RecoveryWrite(benchmark::State& state)
 {
-    const QString text = document_text(static_cast<int>(state.range(0)));
+    const QString text = chained_results_sheet(static_cast<int>(state.range(0)));
     QTemporaryDir dir;
     if (!dir.isValid()) {
         state.SkipWithError("no temporary folder");

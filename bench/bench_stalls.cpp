@@ -12,6 +12,7 @@
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
 #include "bench_runner.h"
+#include "text_builders.h"
 #include "window_bench_main.h"
 
 #include <QAction>
@@ -42,22 +43,7 @@ using quillix::CalculatorAppTestAccess;
 using quillix::MenuCommand;
 using quillix::bench::iterations;
 using quillix::bench::sizes;
-
-// Lines of results and chains, as a day's work leaves them.
-QString document_text(int lines)
-{
-    static const QStringList SAMPLES = {
-        QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"),
-        QStringLiteral("12+3=15×2=30"),
-        QStringLiteral("250÷4=62.5-0.5=62"),
-        QStringLiteral("1,000,000×1.05=1,050,000+2,500=1,052,500"),
-    };
-    QStringList text;
-    text.reserve(lines);
-    for (int i = 0; i < lines; ++i)
-        text.append(SAMPLES[i % SAMPLES.size()]);
-    return text.join(u'\n');
-}
+using quillix::testing::chained_results_sheet;
 
 // The longest time the event loop goes without coming back to its timers.
 // A precise timer ticks every millisecond while the job runs; the widest
@@ -199,7 +185,7 @@ struct Window {
     // counted: a sheet that has settled.
     bool settle_with_lines(int lines)
     {
-        area()->setPlainText(document_text(lines));
+        area()->setPlainText(chained_results_sheet(lines));
         app->process_current_line();
         return wait_until([this] {
             return !app->has_pending_colours() && !app->has_pending_recalculation() && !app->has_pending_totals();
@@ -225,7 +211,7 @@ void BM_MenuOpen(benchmark::State& state)
     quillix::TextArea* area = window.area();
     area->setFocus();
     QMenu* menu = CalculatorAppTestAccess::menu(*window.app).menu();
-    const QString sheet = document_text(static_cast<int>(state.range(0)));
+    const QString sheet = chained_results_sheet(static_cast<int>(state.range(0)));
     PaintCounter painted(area->viewport());
     WorstOf worst;
     for (auto _ : state) {

@@ -53,4 +53,17 @@ inline QString sheet_of(const QStringList& samples, int lines)
     return text;
 }
 
+// Lines of results as a day's work leaves them, each with a chain behind its
+// first "=", so that an edit before that "=" recomputes every later result.
+inline QString chained_results_sheet(int lines)
+{
+    static const QStringList SAMPLES = {
+        QStringLiteral("1,234.5×3=3,703.5+17=3,720.5"),
+        QStringLiteral("12+3=15×2=30"),
+        QStringLiteral("250÷4=62.5-0.5=62"),
+        QStringLiteral("1,000,000×1.05=1,050,000+2,500=1,052,500"),
+    };
+    return sheet_of(SAMPLES, lines);
+}
+
 }  // namespace quillix::testing
