@@ -43,7 +43,8 @@ void time_one_character_edits(benchmark::State& state, const QString& typed)
     // The text area's own layout, which lays out a changed line at once.
     document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
     document.setPlainText(document_text(static_cast<int>(state.range(0))));
-    ColorTagger tagger(&document);
+    // What the colours are does not change what colouring costs.
+    ColorTagger tagger(&document, {QColor(Qt::blue), QColor(Qt::red), QColor(Qt::green)});
     tagger.apply_color_tags();
 
     // Edits go into a "12+3=15" line in the middle while a wider line is

@@ -5,6 +5,7 @@
 
 #include "window/calculator_app.h"
 #include "window/context_menu.h"
+#include "window/options_controller.h"
 #include "store/recovery_file.h"
 #include "store/stored_text_capacity.h"
 #include "sheet/text_mirror.h"
@@ -282,8 +283,8 @@ double resident_mb()
 
 // One iteration types 1,000 keys into a sheet of `lines` lines, a digit in
 // front of the middle line's first "=" and its removal in turn, each key and
-// its pass a step of the undo history. Counters: the text the history then
-// holds, and what the process grew by over the keys.
+// its pass a step of the undo history. Counter: what the process grew by
+// over the keys.
 void BM_KeysIntoHistory(benchmark::State& state)
 {
     forget_earlier_windows();
@@ -302,7 +303,6 @@ void BM_KeysIntoHistory(benchmark::State& state)
         QCoreApplication::processEvents();
     constexpr int KEYS = 1000;
     double grown_mb = 0;
-    qint64 history_bytes = 0;
     for (auto _ : state) {
         quillix::CalculatorAppTestAccess::forget_history(app);
         QCoreApplication::processEvents();
@@ -311,14 +311,12 @@ void BM_KeysIntoHistory(benchmark::State& state)
             QTest::keyClick(text_area, i % 2 == 0 ? Qt::Key_7 : Qt::Key_Backspace);
         QCoreApplication::processEvents();
         grown_mb = resident_mb() - before_mb;
-        history_bytes = quillix::CalculatorAppTestAccess::history(app).bytes();
         // The last key's step stays open until the next action begins.
         if (quillix::CalculatorAppTestAccess::history(app).steps() != KEYS - 1) {
             state.SkipWithError("the keys did not make one step each");
             return;
         }
     }
-    state.counters["history_kb"] = static_cast<double>(history_bytes) / 1024;
     state.counters["rss_growth_mb"] = grown_mb;
 }
 
@@ -354,7 +352,7 @@ void time_bare_editor(benchmark::State& state, BareText text)
         // Coloured once and left alone: the keys then pay what Qt asks for
         // laying out and drawing a line in its runs of colour, and nothing
         // recolours the line they change.
-        quillix::ColorTagger colours(editor->document());
+        quillix::ColorTagger colours(editor->document(), quillix::tag_colors_of(quillix::AppOptions(), Qt::black));
         colours.apply_color_tags();
         while (colours.has_pending_lines())
             QCoreApplication::processEvents();
@@ -855,7 +853,7 @@ void BM_RecoveryWrite(benchmark::State& state)
 
     QPlainTextEdit editor;
     QTextDocument* document = editor.document();
-    quillix::ColorTagger colours(document);
+    quillix::ColorTagger colours(document, quillix::tag_colors_of(quillix::AppOptions(), Qt::black));
     quillix::TextMirror mirror(document);
     QObject::connect(document, &QTextDocument::contentsChange, &mirror, [&](int position, int, int added) {
         if (!colours.is_formatting())

@@ -88,9 +88,6 @@ public:
     // Steps an undo can take back, the one under way included once it
     // changed something.
     [[nodiscard]] int steps_to_undo() const;
-    // The text the history holds, in bytes.
-    [[nodiscard]] qint64 bytes() const { return bytes_; }
-
     void clear();
 
 private:

@@ -121,7 +121,8 @@ void collect_writes(const QTextBlock& block, const LineFormats& formats, WorkAll
 
 }  // namespace
 
-ColorTagger::ColorTagger(QTextDocument* document, QObject* parent) : QObject(parent), document_(document)
+ColorTagger::ColorTagger(QTextDocument* document, const TagColors& colors, QObject* parent)
+    : QObject(parent), document_(document), colors_(colors)
 {
     update_formats();
     if (!document_)

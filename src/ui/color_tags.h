@@ -27,10 +27,12 @@ class QTextDocument;
 
 namespace quillix {
 
+// The colours of the three tags. Their defaults belong to the options, so
+// there are none here: whoever makes a tagger says which colours it paints.
 struct TagColors {
-    QColor digit_color{QStringLiteral("blue")};
-    QColor operator_color{QStringLiteral("red")};
-    QColor result_color{QStringLiteral("green")};
+    QColor digit_color;
+    QColor operator_color;
+    QColor result_color;
 
     friend bool operator==(const TagColors&, const TagColors&) = default;
 };
@@ -51,7 +53,7 @@ class ColorTagger : public QObject {
 
 public:
     // Every line of the document counts as changed until the first call.
-    explicit ColorTagger(QTextDocument* document, QObject* parent = nullptr);
+    ColorTagger(QTextDocument* document, const TagColors& colors, QObject* parent = nullptr);
 
     // Recolours the lines changed since the last call; an unchanged
     // document costs nothing.

@@ -97,8 +97,7 @@ PaintOutcome paint_sheet(QPagedPaintDevice& device, const PaperSheet& sheet, con
 
     // A tagger of its own colours the copy, batch by batch: the window's own
     // may still be colouring a long sheet in idle time.
-    ColorTagger colors(&document);
-    colors.set_colors(sheet.colors);
+    ColorTagger colors(&document, sheet.colors);
     colors.set_result_format(sheet.result_format);
     colors.mark_colored(0, document.characterCount() - 1);
     for (QTextBlock first = document.begin(); first.isValid();) {

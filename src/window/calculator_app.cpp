@@ -94,7 +94,8 @@ void CalculatorApp::_create_widgets()
     totals_bar_->setVisible(options_.show_totals);
     root_layout->addWidget(totals_bar_);
 
-    color_tagger_ = new ColorTagger(text_area->document(), this);
+    color_tagger_ =
+        new ColorTagger(text_area->document(), tag_colors_of(options_, text_area->palette().color(QPalette::Text)), this);
     color_tagger_->set_visible_range_provider([this] { return text_area->visible_range(); });
     color_tagger_->set_result_format(result_format_of(options_));
     sheet_area_ = std::make_unique<TextAreaSheet>(*text_area, *color_tagger_);

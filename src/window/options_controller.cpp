@@ -32,6 +32,14 @@ QColor tag_color(const QString& text, const QString& fallback, const QColor& ord
 
 }  // namespace
 
+TagColors tag_colors_of(const AppOptions& options, const QColor& ordinary)
+{
+    const AppOptions defaults;
+    return TagColors{tag_color(options.digit_color, defaults.digit_color, ordinary),
+                     tag_color(options.operator_color, defaults.operator_color, ordinary),
+                     tag_color(options.result_color, defaults.result_color, ordinary)};
+}
+
 ResultFormat result_format_of(const AppOptions& options)
 {
     return ResultFormat{options.decimal_places, round_mode_from_text(options.round_mode),
@@ -179,12 +187,7 @@ void OptionsController::change_color(QString AppOptions::*option, const QString&
 
 void OptionsController::apply_tag_colors()
 {
-    const QColor ordinary = parts_.area->palette().color(QPalette::Text);
-    // A colour name that is no colour falls back to the option's default.
-    const AppOptions defaults;
-    parts_.colours->set_colors(TagColors{tag_color(options_.digit_color, defaults.digit_color, ordinary),
-                                         tag_color(options_.operator_color, defaults.operator_color, ordinary),
-                                         tag_color(options_.result_color, defaults.result_color, ordinary)});
+    parts_.colours->set_colors(tag_colors_of(options_, parts_.area->palette().color(QPalette::Text)));
 }
 
 }  // namespace quillix

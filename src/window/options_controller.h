@@ -6,6 +6,7 @@
 // driven by the menu's own table, which says which option each one mirrors.
 
 #include "store/app_options.h"
+#include "ui/color_tags.h"
 #include "window/app_services.h"
 #include "arith/result_format.h"
 
@@ -34,6 +35,9 @@ struct ResultOptions;
 // separators when the user asked for copies without them.
 [[nodiscard]] ResultFormat copy_format_of(const AppOptions& options);
 [[nodiscard]] QFont text_font_of(const AppOptions& options);
+// The tag colours the options ask for; `ordinary` is the text area's own text
+// colour, which a tag whose colour text is empty shows in.
+[[nodiscard]] TagColors tag_colors_of(const AppOptions& options, const QColor& ordinary);
 // The window stays on top of others when the options say so.
 void apply_topmost(QWidget& window, const AppOptions& options);
 

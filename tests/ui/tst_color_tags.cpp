@@ -21,9 +21,13 @@ using quillix::testing::scanned;
 
 namespace {
 
+// Three colours that no text format has by chance, so that each letter of
+// shown() names one tag.
+const TagColors COLORS{QColor(u"blue"_s), QColor(u"red"_s), QColor(u"green"_s)};
+
 // The colours a block shows, in the letters of color_letters.h; '?' for a colour that is
 // none of the tags'.
-QString shown(const QTextBlock& block, const TagColors& colors = {})
+QString shown(const QTextBlock& block, const TagColors& colors = COLORS)
 {
     QString letters;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -42,7 +46,7 @@ QString shown(const QTextBlock& block, const TagColors& colors = {})
     return letters;
 }
 
-QStringList shown_lines(const QTextDocument& document, const TagColors& colors = {})
+QStringList shown_lines(const QTextDocument& document, const TagColors& colors = COLORS)
 {
     QStringList lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
@@ -109,7 +113,7 @@ void TestColorTags::document_shows_the_tags_of_each_line()
                                         "=\U0001D7CE\U0001D7CF+1\n"
                                         "\U0001F600-1=-1\n"
                                         "１２+３=１５"_s);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
     QCOMPARE(shown_lines(*document),
              (QStringList{u"ddodorr"_s, u"dddddddodorrrrr"_s, QString(), u"...."_s, u"....oddoor"_s, u"orrrrod"_s,
@@ -119,7 +123,7 @@ void TestColorTags::document_shows_the_tags_of_each_line()
 void TestColorTags::minus_at_line_end_is_not_joined_to_next_line()
 {
     const auto document = make_document(u"5-\n3=\n4"_s);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
     QCOMPARE(shown_lines(*document), (QStringList{u"do"_s, u"do"_s, u"d"_s}));
 }
@@ -129,7 +133,7 @@ void TestColorTags::minus_at_line_end_is_not_joined_to_next_line()
 void TestColorTags::whitespace_text_loses_all_colours()
 {
     const auto document = make_document(u"1"_s);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
     insert_at(*document, 1, u" \t\n  "_s);
     QCOMPARE(shown_lines(*document), (QStringList{u"ddd"_s, u"dd"_s}));
@@ -152,7 +156,7 @@ void TestColorTags::very_long_line_is_shown_plain()
     while (longest.size() < 9'999)
         longest += u"+1"_s;
     const auto document = make_document(longest + u"\n2+2"_s);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
     QCOMPARE(shown(document->firstBlock()), scanned(longest));
 
@@ -188,7 +192,7 @@ void TestColorTags::recolouring_follows_random_edits()
     for (int i = 0; i < 20; ++i)
         start += u"12+3=15\n1,234.5×2=2,469\n"_s;
     const auto document = make_document(start);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
 
     for (int step = 0; step < 300; ++step) {
@@ -220,7 +224,7 @@ void TestColorTags::recolouring_follows_random_edits()
         tagger.apply_color_tags();
 
         const auto fresh = make_document(document->toPlainText());
-        ColorTagger fresh_tagger(fresh.get());
+        ColorTagger fresh_tagger(fresh.get(), COLORS);
         fresh_tagger.apply_color_tags();
         QCOMPARE(shown_lines(*document), shown_lines(*fresh));
         QVERIFY2(formats_of(*document) == formats_of(*fresh), qPrintable(u"step %1"_s.arg(step)));
@@ -235,7 +239,7 @@ void TestColorTags::apply_rewrites_only_changed_lines()
     for (int i = 0; i < 1000; ++i)
         text += u"1+2=3\n"_s;
     const auto document = make_document(text);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
 
     const QTextBlock edited = document->findBlockByNumber(500);
@@ -258,7 +262,7 @@ void TestColorTags::apply_rewrites_only_changed_lines()
 void TestColorTags::text_inserted_without_a_call_keeps_formats_from_qt()
 {
     const auto document = make_document(u"12+3\n"_s);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
 
     // A typed "x" takes the format of the character before it; a pasted line
@@ -274,7 +278,7 @@ void TestColorTags::text_inserted_without_a_call_keeps_formats_from_qt()
 void TestColorTags::new_colours_recolour_everything()
 {
     const auto document = make_document(u"1+2=3\n4-5"_s);
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.apply_color_tags();
 
     const TagColors colors{QColor(u"#123456"_s), QColor(u"orange"_s), QColor(u"purple"_s)};
@@ -287,7 +291,7 @@ void TestColorTags::new_colours_recolour_everything()
 void TestColorTags::stale_results_are_struck_through()
 {
     const auto document = make_document(QStringLiteral("1+2=3\n1+2=4\n1÷0=7+1=8"));
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     tagger.set_result_format(quillix::ResultFormat{-1, quillix::RoundMode::Round, false});
     tagger.apply_color_tags();
     auto format_at = [&document](int line, int column) {
@@ -342,7 +346,7 @@ void TestColorTags::large_paste_colours_visible_lines_first()
 {
     QFETCH(QStringList, lines);
     const auto document = make_document(QString());
-    ColorTagger tagger(document.get());
+    ColorTagger tagger(document.get(), COLORS);
     // Lines 100 to 110 stand for the lines on screen.
     int visible_first = 100;
     tagger.set_visible_range_provider([&] {
@@ -355,7 +359,7 @@ void TestColorTags::large_paste_colours_visible_lines_first()
     tagger.apply_color_tags();
 
     const auto reference = make_document(lines.join(u'\n'));
-    ColorTagger(reference.get()).apply_color_tags();
+    ColorTagger(reference.get(), COLORS).apply_color_tags();
     QCOMPARE(shown(document->findBlockByNumber(105)), shown(reference->findBlockByNumber(105)));
     QVERIFY(tagger.has_deferred_lines());
     QCOMPARE(deferred.count(), 1);

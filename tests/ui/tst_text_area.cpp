@@ -6,6 +6,7 @@
 #include "ui/text_area.h"
 
 #include "live/line_wrap.h"
+#include "store/app_options.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +29,14 @@ using quillix::TagColors;
 using quillix::TextArea;
 
 namespace {
+
+// The tag colours of a fresh install, which the selection must keep readable.
+TagColors default_tag_colors()
+{
+    const quillix::AppOptions defaults;
+    return {QColor::fromString(defaults.digit_color), QColor::fromString(defaults.operator_color),
+            QColor::fromString(defaults.result_color)};
+}
 
 // "1+1+…+1=n", a sum of `count` ones with its result.
 QString sum_of_ones(int count)
@@ -254,7 +263,7 @@ void TestTextArea::selected_characters_keep_their_colours_data()
     QTest::addColumn<QColor>("expected");
 
     // "1+2=3 x": digit, operator, result, and an untagged letter.
-    const TagColors colors;
+    const TagColors colors = default_tag_colors();
     QTest::newRow("digit") << 0 << colors.digit_color;
     QTest::newRow("operator") << 1 << colors.operator_color;
     QTest::newRow("result") << 4 << colors.result_color;
@@ -281,7 +290,7 @@ void TestTextArea::selected_characters_keep_their_colours()
     area.setFont(font);
     area.resize(500, 150);
     area.setPlainText(u"1+2=3 x"_s);
-    ColorTagger tagger(area.document());
+    ColorTagger tagger(area.document(), default_tag_colors());
     tagger.apply_color_tags();
     area.selectAll();
     area.show();
@@ -364,7 +373,7 @@ void TestTextArea::typing_leaves_the_window_as_a_full_repaint_draws_it()
     auto* area = new TextArea(&window);
     area->setGeometry(0, 0, 300, 300);
     area->setPlainText(text);
-    ColorTagger tagger(area->document());
+    ColorTagger tagger(area->document(), default_tag_colors());
     tagger.apply_color_tags();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -470,7 +479,7 @@ void TestTextArea::selection_reads_under_every_default_colour()
     const auto restore_theme = qScopeGuard([&theme] { QApplication::setPalette(theme); });
     QApplication::setPalette(dark_palette());
     TextArea area;
-    const TagColors tags;
+    const TagColors tags = default_tag_colors();
     for (const QPalette::ColorGroup group : COLOR_GROUPS) {
         const QColor highlight = area.palette().color(group, QPalette::Highlight);
         for (const QColor& text : {tags.digit_color, tags.operator_color, tags.result_color, QColor(Qt::black)})
