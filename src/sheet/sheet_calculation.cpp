@@ -13,6 +13,9 @@ namespace {
 // An option change brings the lines on screen up to date at once for this
 // long; a screen of heavy lines goes on in idle time.
 constexpr int AT_ONCE_MS = 5;
+// The share of a turn's time left that goes to writing lines; the rest is
+// for what follows the writes once their edit block ends.
+constexpr qint64 WRITES_SHARE_PERCENT = 65;
 // A sheet of up to this many lines is walked at once as well, within the
 // same budget, so that a short one has followed the change when it returns.
 constexpr int SHORT_SHEET_LINES = 1000;
@@ -385,16 +388,24 @@ IdlePriority SheetCalculation::priority() const
 // it, before the pastes made since.
 void SheetCalculation::run_until(const QDeadlineTimer& deadline)
 {
+    // The document lays the written lines out, and the copy of its text,
+    // the totals and the history follow them, only once the writes' edit
+    // block has ended, which takes a third to two thirds as long again as
+    // the writes: they stop in time to leave it its share of the budget.
+    QDeadlineTimer writes_deadline = deadline;
+    if (!deadline.isForever())
+        writes_deadline.setPreciseRemainingTime(0, deadline.remainingTimeNSecs() * WRITES_SHARE_PERCENT / 100,
+                                                Qt::PreciseTimer);
     write_batch([&](const RunWrite& write, const LinePassOptions& options) {
         for (Run& run : runs_) {
             if (runs_on(run))
-                visible_lines_of(run, write, options, deadline);
+                visible_lines_of(run, write, options, writes_deadline);
         }
         for (Run& run : runs_) {
-            if (deadline.hasExpired())
+            if (writes_deadline.hasExpired())
                 break;
             if (runs_on(run))
-                walk(run, deadline, write, options);
+                walk(run, writes_deadline, write, options);
         }
     });
     remove_finished();
