@@ -13,6 +13,12 @@ namespace {
 // An option change brings the lines on screen up to date at once for this
 // long; a screen of heavy lines goes on in idle time.
 constexpr int AT_ONCE_MS = 5;
+// The share of a turn's time left that goes to writing lines; the rest is
+// for what follows the writes once their edit block ends.
+constexpr qint64 WRITES_SHARE_PERCENT = 65;
+// A sheet of up to this many lines is walked at once as well, within the
+// same budget, so that a short one has followed the change when it returns.
+constexpr int SHORT_SHEET_LINES = 1000;
 
 // The stamps a line carried before the runs that passed it since, oldest
 // first: when such a run is dropped, the line is again as handled as it was
@@ -227,7 +233,18 @@ void SheetCalculation::start_results(std::optional<StepId> owner)
     }
     runs_.push_back(run);
     note_results_run();
-    run_until(QDeadlineTimer(AT_ONCE_MS));
+    // The lines on screen at once; on a long sheet the walk over the rest
+    // waits for idle time, as the lines it would write within the same
+    // budget (and what the document, the copy of its text and the history
+    // then do for each) would hold up the event of the change.
+    const QDeadlineTimer at_once(AT_ONCE_MS, Qt::PreciseTimer);
+    const bool short_sheet = document->blockCount() <= SHORT_SHEET_LINES;
+    write_batch([&](const RunWrite& write, const LinePassOptions& options) {
+        visible_lines_of(runs_.back(), write, options, at_once);
+        if (short_sheet && !at_once.hasExpired())
+            walk(runs_.back(), at_once, write, options);
+    });
+    remove_finished();
     if (!is_done())
         emit work_waiting();
 }
@@ -371,16 +388,24 @@ IdlePriority SheetCalculation::priority() const
 // it, before the pastes made since.
 void SheetCalculation::run_until(const QDeadlineTimer& deadline)
 {
+    // The document lays the written lines out, and the copy of its text,
+    // the totals and the history follow them, only once the writes' edit
+    // block has ended, which takes a third to two thirds as long again as
+    // the writes: they stop in time to leave it its share of the budget.
+    QDeadlineTimer writes_deadline = deadline;
+    if (!deadline.isForever())
+        writes_deadline.setPreciseRemainingTime(0, deadline.remainingTimeNSecs() * WRITES_SHARE_PERCENT / 100,
+                                                Qt::PreciseTimer);
     write_batch([&](const RunWrite& write, const LinePassOptions& options) {
         for (Run& run : runs_) {
             if (runs_on(run))
-                visible_lines_of(run, write, options, deadline);
+                visible_lines_of(run, write, options, writes_deadline);
         }
         for (Run& run : runs_) {
-            if (deadline.hasExpired())
+            if (writes_deadline.hasExpired())
                 break;
             if (runs_on(run))
-                walk(run, deadline, write, options);
+                walk(run, writes_deadline, write, options);
         }
     });
     remove_finished();

@@ -13,6 +13,11 @@ void SheetTotals::forget(RunTally& tally, Entry& entry)
         tally.totals.remove(entry.text, entry.figure);
         all_.remove(entry.text, entry.figure);
         entry.judged = false;
+        if (entry.holds_result) {
+            --tally.judged_results;
+            if (tally.format_changed)
+                --outdated_;
+        }
     } else {
         --tally.unjudged;
         --unjudged_;
@@ -31,6 +36,8 @@ void SheetTotals::judge(RunTally& tally, Entry& entry, WorkAllowance& allowance)
     tally.totals.add(entry.text, entry.figure);
     all_.add(entry.text, entry.figure);
     entry.judged = true;
+    if (entry.holds_result)
+        ++tally.judged_results;
     --tally.unjudged;
     --unjudged_;
 }
@@ -42,7 +49,7 @@ void SheetTotals::follow(const LinesChange& change)
     QList<Entry> entries;
     entries.reserve(change.new_lines.size());
     for (const QString& line : change.new_lines)
-        entries.append(Entry{line, {}, false});
+        entries.append(Entry{line, {}, false, line.contains(u'=')});
     // Every line put in waits to be judged; so do the lines of a run that is
     // split, which a paste of that size needs anyway.
     lines_.replace(
@@ -57,21 +64,41 @@ void SheetTotals::set_format(const ResultFormat& format)
         return;
     format_ = format;
     // Only a result can be stale, and whether it is depends on the format.
+    // A run marked already keeps its mark: its results were judged under an
+    // earlier format still.
     for (qsizetype run = 0; run < lines_.run_count(); ++run) {
-        for (Entry& entry : lines_.run(run)) {
-            if (entry.judged && entry.text.contains(u'=')) {
-                forget(lines_.tally(run), entry);
-                await_judging(lines_.tally(run));
-            }
+        RunTally& tally = lines_.tally(run);
+        if (!tally.format_changed) {
+            tally.format_changed = true;
+            outdated_ += tally.judged_results;
         }
     }
     emit changed();
 }
 
+// Lines a run gains keep the mark's meaning: they come in waiting, and the
+// judging of any line of a marked run waits for this, so every judged result
+// of a marked run is one of the earlier format.
+void SheetTotals::catch_up_with_format(qsizetype run)
+{
+    RunTally& tally = lines_.tally(run);
+    if (!tally.format_changed)
+        return;
+    if (tally.judged_results > 0) {
+        for (Entry& entry : lines_.run(run)) {
+            if (entry.judged && entry.holds_result) {
+                forget(tally, entry);
+                await_judging(tally);
+            }
+        }
+    }
+    tally.format_changed = false;
+}
+
 bool SheetTotals::judge_until(const QDeadlineTimer& deadline)
 {
     const bool done = judge_lines_until(0, lines_.size() - 1, deadline);
-    return done && unjudged_ == 0;
+    return done && !has_pending();
 }
 
 bool SheetTotals::judge_lines_until(int first, int last, const QDeadlineTimer& deadline)
@@ -84,7 +111,8 @@ bool SheetTotals::judge_lines_until(int first, int last, const QDeadlineTimer& d
         const int run_end = run_start + static_cast<int>(lines_.run(run).size()) - 1;
         if (run_start > last)
             break;
-        if (run_end >= first && tally.unjudged > 0) {
+        if (run_end >= first && is_open(tally)) {
+            catch_up_with_format(run);
             QList<Entry>& entries = lines_.run(run);
             const int from = std::max(first, run_start) - run_start;
             const int to = std::min(last, run_end) - run_start;
@@ -107,7 +135,7 @@ bool SheetTotals::judge_lines_until(int first, int last, const QDeadlineTimer& d
 
 void SheetTotals::judge_all()
 {
-    if (unjudged_ == 0)
+    if (!has_pending())
         return;
     judge_until(QDeadlineTimer(QDeadlineTimer::Forever));
     emit changed();
@@ -115,7 +143,7 @@ void SheetTotals::judge_all()
 
 bool SheetTotals::judge_few(int most)
 {
-    if (unjudged_ > most)
+    if (pending_lines() > most)
         return false;
     judge_all();
     return true;
@@ -126,7 +154,7 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
     first = std::max(first, 0);
     last = std::min(last, lines_.size() - 1);
     if (first == 0 && last == lines_.size() - 1) {
-        if (unjudged_ > 0)
+        if (has_pending())
             return std::nullopt;
         return all_;
     }
@@ -138,7 +166,7 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
         const int run_end = run_start + static_cast<int>(entries.size()) - 1;
         if (run_end >= first && run_start <= last) {
             if (run_start >= first && run_end <= last) {
-                if (tally.unjudged > 0)
+                if (is_open(tally))
                     return std::nullopt;
                 sum += tally.totals;
             } else {
@@ -146,7 +174,7 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
                 const int to = std::min(last, run_end) - run_start;
                 for (int i = from; i <= to; ++i) {
                     const Entry& entry = entries[i];
-                    if (!entry.judged)
+                    if (!entry.judged || (entry.holds_result && tally.format_changed))
                         return std::nullopt;
                     sum.add(entry.text, entry.figure);
                 }

@@ -32,7 +32,9 @@ public:
     void follow(const LinesChange& change);
 
     // Results are judged stale under `format`; a change judges every line
-    // holding a result again.
+    // holding a result again. Only the runs are marked here: each run's
+    // lines are sorted out when the judging first comes to it, so that a
+    // change on a long sheet costs the event in hand next to nothing.
     void set_format(const ResultFormat& format);
 
     // The totals of lines `first` to `last` (clamped to the text), or nullopt
@@ -50,8 +52,8 @@ public:
     // Judges the lines still waiting now if they are no more than `most`;
     // true when none waits any more.
     bool judge_few(int most);
-    [[nodiscard]] bool has_pending() const { return unjudged_ > 0; }
-    [[nodiscard]] int pending_lines() const { return unjudged_; }
+    [[nodiscard]] bool has_pending() const { return unjudged_ > 0 || outdated_ > 0; }
+    [[nodiscard]] int pending_lines() const { return unjudged_ + outdated_; }
     [[nodiscard]] int line_count() const { return lines_.size(); }
 
 signals:
@@ -63,21 +65,41 @@ private:
         QString text;
         LineFigure figure;
         bool judged = false;
+        // Only a result can go stale, so only such a line is judged again
+        // under a new format.
+        bool holds_result = false;
     };
     struct RunTally {
         FigureTotals totals;
         int unjudged = 0;
+        // Judged lines holding a result.
+        int judged_results = 0;
+        // The format changed since the run's lines were judged: its judged
+        // results are out of date until the run is sorted out.
+        bool format_changed = false;
     };
 
     void forget(RunTally& tally, Entry& entry);
     void await_judging(RunTally& tally);
     void judge(RunTally& tally, Entry& entry, WorkAllowance& allowance);
+    // True while some lines of the run still wait, or its judged results
+    // were judged under an earlier format.
+    [[nodiscard]] static bool is_open(const RunTally& tally)
+    {
+        return tally.unjudged > 0 || (tally.format_changed && tally.judged_results > 0);
+    }
+    // The run's results judged under an earlier format wait to be judged
+    // again.
+    void catch_up_with_format(qsizetype run);
 
     LineRuns<Entry, RunTally> lines_;
     // The totals of every judged line, kept with the runs' own: the bar
     // shows the whole sheet's after each key without adding up every run.
     FigureTotals all_;
     int unjudged_ = 0;
+    // Judged results of runs the format changed under: still counted in the
+    // totals, but no longer to be trusted.
+    int outdated_ = 0;
     ResultFormat format_;
 };
 

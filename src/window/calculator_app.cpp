@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillix {
@@ -246,6 +247,8 @@ void CalculatorApp::_connect_menu()
         {MenuCommand::ShowAbout, [this] { show_about(); }},
     };
     connect(context_menu, &ContextMenu::triggered, this, &CalculatorApp::_on_menu_command);
+    // Once the window has come up, while nobody waits for anything yet.
+    QTimer::singleShot(0, context_menu, &ContextMenu::prepare);
 }
 
 void CalculatorApp::_on_menu_command(MenuCommand command)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPixmap>
 #include <QString>
 
 namespace quillix {
@@ -98,6 +99,17 @@ void ContextMenu::show_options(const AppOptions& options)
     for (const MenuEntry& entry : MENU_ENTRIES) {
         if (entry.option)
             actions_.at(entry.command)->setChecked(options.*entry.option);
+    }
+}
+
+void ContextMenu::prepare()
+{
+    for (QMenu* menu : {menu_, submenu_}) {
+        if (!menu || menu->isVisible())
+            continue;
+        menu->ensurePolished();
+        menu->adjustSize();
+        (void)menu->grab();
     }
 }
 

@@ -63,6 +63,11 @@ public:
     [[nodiscard]] QAction* action(MenuCommand command) const { return actions_.at(command); }
     // The check marks show `options`, as after an undo took an option back.
     void show_options(const AppOptions& options);
+    // Lays the menu out and paints it once, unseen, ahead of its first
+    // opening. The first layout of the labels loads the fonts they need and
+    // the first paint draws their glyphs: 15-25 ms that otherwise held up
+    // the first right click of a run.
+    void prepare();
 
 signals:
     // The user chose `command`; a check item has taken its new state.

@@ -87,6 +87,7 @@ class TestSheetTotals : public QObject {
 
 private slots:
     void totals_follow_random_changes();
+    void new_format_waits_only_for_results();
 };
 
 void TestSheetTotals::totals_follow_random_changes()
@@ -157,6 +158,42 @@ void TestSheetTotals::totals_follow_random_changes()
     QVERIFY(!totals.has_pending());
     const FigureTotals expected = recount(lines, 0, static_cast<int>(lines.size()) - 1, format, figures);
     QVERIFY(totals.totals(0, static_cast<int>(lines.size()) - 1)->sum == expected.sum);
+}
+
+// A new format leaves the lines as judged until the judging comes to them,
+// but no total may be read from results judged under the old one meanwhile,
+// and the lines that wait are the results alone.
+void TestSheetTotals::new_format_waits_only_for_results()
+{
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << (i % 4 == 0 ? QStringLiteral("1÷3=0.33") : QStringLiteral("%1").arg(i));
+    SheetTotals totals;
+    totals.set_format({2, RoundMode::Round, false});
+    totals.follow(LinesChange{0, {}, lines});
+    totals.judge_all();
+    QCOMPARE(totals.totals(0, 1999)->count, qint64(2000));
+
+    totals.set_format({4, RoundMode::Round, false});
+    QVERIFY(totals.has_pending());
+    QCOMPARE(totals.pending_lines(), 500);
+    QVERIFY(!totals.totals(0, 1999));
+    QVERIFY(!totals.totals(0, 3));  // a result judged under the old format
+    QCOMPARE(totals.totals(1, 3)->count, qint64(3));  // no result among them: known as they are
+
+    // A line a change brings in while its run waits is judged with the rest,
+    // and a result that goes no longer waits.
+    totals.follow(LinesChange{1000, {lines[1000]}, {QStringLiteral("7")}});
+    QCOMPARE(totals.pending_lines(), 500);
+    QVERIFY(totals.judge_lines_until(0, 3, QDeadlineTimer(QDeadlineTimer::Forever)));
+    QCOMPARE(totals.totals(0, 3)->count, qint64(4));
+    QVERIFY(totals.pending_lines() < 500);
+    totals.judge_all();
+    QVERIFY(!totals.has_pending());
+    QCOMPARE(totals.pending_lines(), 0);
+    const FigureTotals all = *totals.totals(0, 1999);
+    QCOMPARE(all.count, qint64(2000));
+    QCOMPARE(all.stale, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSheetTotals)
