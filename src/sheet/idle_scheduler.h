@@ -42,8 +42,11 @@ class IdleScheduler : public QObject {
     Q_OBJECT
 
 public:
-    // A frame lasts about 16 ms; the paint the work causes needs the rest.
-    static constexpr int TURN_BUDGET_MS = 8;
+    // A frame lasts about 16 ms. The work of a turn causes more than it does
+    // itself (layout when its edit block ends, the paint after it), which
+    // took about as long again on a 100,000-line sheet: 6 ms keeps the
+    // whole within the frame.
+    static constexpr int TURN_BUDGET_MS = 6;
 
     explicit IdleScheduler(QObject* parent = nullptr);
 
