@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <variant>
 
+#include <aclapi.h>
+
 namespace quillix {
 
 using windows::error_number_of;
@@ -36,7 +38,7 @@ FileFault system_fault(DWORD error, const QString& path)
 bool is_briefly_locked(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED
-        || error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_USER_MAPPED_FILE;
+        || error == ERROR_USER_MAPPED_FILE;
 }
 
 // The file a write to `given` replaces: a symbolic link is followed, so that
@@ -50,6 +52,11 @@ struct Target {
 std::variant<Target, DWORD> examine(const QString& given)
 {
     Target target{given, false, 0};
+    if (windows::is_device_name(given)) {
+        target.exists = true;
+        target.attributes = FILE_ATTRIBUTE_DEVICE;
+        return target;
+    }
     const std::wstring native = wide_path(given);
     const DWORD own = ::GetFileAttributesW(native.c_str());
     if (own == INVALID_FILE_ATTRIBUTES) {
@@ -178,25 +185,64 @@ DWORD write_in_place(const QString& target, const QByteArray& bytes)
     return error;
 }
 
-// Puts the new file in the place of `target`. ReplaceFile keeps the replaced
-// file's rights, attributes and creation time; MoveFileEx with write-through
-// serves a new file, and a file system without ReplaceFile.
-DWORD move_into_place(const QString& temporary, const QString& target, bool exists)
+// Gives the new file what the user set on the one it replaces: its
+// attributes (hidden, say; read-only files are refused before) and its
+// access list where it has one of its own rather than its folder's. A list
+// that cannot be copied leaves the new file with its folder's, which a file
+// made there gets anyway.
+void keep_what_was_set(const QString& target, DWORD attributes, const QString& temporary)
+{
+    const std::wstring from = wide_path(target);
+    const std::wstring to = wide_path(temporary);
+    const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+                                     | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (kept != 0)
+        ::SetFileAttributesW(to.c_str(), kept);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (::GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) != 0)
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(to.c_str()), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                dacl, nullptr);
+    ::LocalFree(descriptor);
+}
+
+// Whether another program holds the file at `path` open without letting it
+// be replaced. A move over such a file is refused as "access denied", which
+// would tell the user of rights they have.
+bool is_held_by_another(const std::wstring& path)
+{
+    const HANDLE handle = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Puts the new file in the place of `target`, the move written through to
+// the disk before it returns. (ReplaceFile would keep the old file's
+// attributes itself, but leaves a file of its own behind in the folder
+// each time the old file is held by another program, as under Wine.)
+DWORD move_into_place(const QString& temporary, const QString& target)
 {
     const std::wstring from = wide_path(temporary);
     const std::wstring to = wide_path(target);
-    DWORD error = 0;
     for (int tries = 1;; ++tries) {
-        if (exists && ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                     nullptr))
+        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
-        if (!exists || !is_briefly_locked(::GetLastError())) {
-            if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return 0;
-        }
-        error = ::GetLastError();
-        if (!is_briefly_locked(error) || tries == LOCKED_TRIES)
+        const DWORD error = ::GetLastError();
+        if (!is_briefly_locked(error))
             return error;
+        if (tries == LOCKED_TRIES)
+            return error == ERROR_ACCESS_DENIED && is_held_by_another(to) ? DWORD(ERROR_SHARING_VIOLATION) : error;
         ::Sleep(LOCKED_RETRY_MS);
     }
 }
@@ -231,7 +277,9 @@ std::optional<FileFault> replace_file_durably(const QString& given, const QByteA
         }
     }
     const QString& temporary = std::get<QString>(written);
-    if (const DWORD error = move_into_place(temporary, target.path, target.exists); error != 0) {
+    if (target.exists)
+        keep_what_was_set(target.path, target.attributes, temporary);
+    if (const DWORD error = move_into_place(temporary, target.path); error != 0) {
         ::DeleteFileW(wide_path(temporary).c_str());
         return system_fault(error, target.path);
     }

@@ -33,6 +33,10 @@ struct Opened {
 Opened open_for_reading(const QString& path)
 {
     Opened opened;
+    if (windows::is_device_name(path)) {
+        opened.status = RegularFileRead::Status::NotAFile;
+        return opened;
+    }
     const std::wstring native = windows::wide_path(path);
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

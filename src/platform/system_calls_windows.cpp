@@ -115,6 +115,21 @@ std::wstring wide_path(const QString& path)
     return to_wide(QStringLiteral("\\\\?\\") + native);
 }
 
+bool is_device_name(const QString& path)
+{
+    QString name = QDir::fromNativeSeparators(path).section(u'/', -1);
+    name = name.section(u'.', 0, 0).trimmed().toUpper();
+    static const QStringList DEVICES = {
+        QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL"),
+        QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
+    };
+    if (DEVICES.contains(name))
+        return true;
+    // COM1 to COM9 and LPT1 to LPT9.
+    return name.size() == 4 && (name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("LPT")))
+        && name[3] >= u'1' && name[3] <= u'9';
+}
+
 QString user_path(const std::wstring& path)
 {
     QString text = QString::fromStdWString(path);

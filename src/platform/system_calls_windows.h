@@ -22,6 +22,11 @@ namespace quillix::windows {
 // limit (which that prefix lifts). A pipe's or device's name is left alone.
 [[nodiscard]] std::wstring wide_path(const QString& path);
 
+// Whether the last part of `path` is one of the names that stand for a
+// device in every folder ("NUL", "CON", "COM1", "LPT1" and the like, with
+// any extension): never a file on a disk.
+[[nodiscard]] bool is_device_name(const QString& path);
+
 // A path the system gave back ("\\?\C:\…") as the user knows it ("C:\…").
 [[nodiscard]] QString user_path(const std::wstring& path);
 
