@@ -11,6 +11,7 @@ using quillix::TerminationSignals;
 
 namespace {
 
+#ifdef Q_OS_UNIX
 void (*handler_of(int signal_number))(int)
 {
     struct sigaction action { };
@@ -19,6 +20,7 @@ void (*handler_of(int signal_number))(int)
 }
 
 extern "C" void caller_handler(int) { }
+#endif
 
 }  // namespace
 
@@ -31,6 +33,7 @@ private slots:
 
 void TestTerminationSignals::ignored_signals_stay_ignored_and_handlers_come_back()
 {
+#ifdef Q_OS_UNIX
     // As `nohup` starts a program, with a handler of the caller's own beside.
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGINT, caller_handler);
@@ -45,6 +48,10 @@ void TestTerminationSignals::ignored_signals_stay_ignored_and_handlers_come_back
     QVERIFY(handler_of(SIGHUP) == SIG_IGN);
     QVERIFY(handler_of(SIGINT) == caller_handler);
     QVERIFY(handler_of(SIGTERM) == SIG_DFL);
+#else
+    QSKIP("Windows has no SIGHUP and no sigaction: the session's end comes as window messages, tested by "
+          "tests/windows/tst_windows_session");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTerminationSignals)
