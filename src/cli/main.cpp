@@ -3,6 +3,7 @@
 #include "cli/cli_options.h"
 #include "cli/line_io.h"
 #include "cli/mode_pass.h"
+#include "platform/console_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +79,7 @@ bool process_input(const std::string& name, const LinePass& pass, LineWriter& wr
 
 int main(int argc, char* argv[])
 {
+    quillix::use_utf8_standard_streams();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParseResult parsed = parse_cli_options(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {

@@ -5,6 +5,7 @@
 // platform, and so does the way a folder's entries are made durable.
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -19,18 +20,18 @@ struct FileFault {
     };
     Kind kind = Kind::System;
     int error_number = 0;
-    QByteArray path;
+    QString path;
 };
 
-// Replaces the file at the native `path` by `bytes`: a link is followed and
+// Replaces the file at `path` by `bytes`: a link is followed and
 // stays a link, a replaced file keeps its rights, and on any failure the old
 // file stays as it was. The new content is written and flushed beside the
 // file and renamed over it; where only the file may be written (not its
 // folder) it is written in place instead. Nullopt on success.
-[[nodiscard]] std::optional<FileFault> replace_file_durably(const QByteArray& path, const QByteArray& bytes);
+[[nodiscard]] std::optional<FileFault> replace_file_durably(const QString& path, const QByteArray& bytes);
 
-// Makes the last rename or removal in the native `folder` durable. Nullopt on
+// Makes the last rename or removal in `folder` durable. Nullopt on
 // success.
-[[nodiscard]] std::optional<FileFault> sync_folder(const QByteArray& folder);
+[[nodiscard]] std::optional<FileFault> sync_folder(const QString& folder);
 
 }  // namespace quillix

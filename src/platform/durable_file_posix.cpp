@@ -24,7 +24,7 @@ constexpr int TEMPORARY_NAME_TRIES = 100;
 
 FileFault system_fault(int error_number, const QByteArray& path)
 {
-    return {FileFault::Kind::System, error_number, path};
+    return {FileFault::Kind::System, error_number, QFile::decodeName(path)};
 }
 
 QByteArray folder_of(const QByteArray& path)
@@ -161,8 +161,9 @@ bool is_refused_right(int error)
 
 }  // namespace
 
-std::optional<FileFault> replace_file_durably(const QByteArray& given, const QByteArray& bytes)
+std::optional<FileFault> replace_file_durably(const QString& path, const QByteArray& bytes)
 {
+    const QByteArray given = QFile::encodeName(path);
     const std::variant<QByteArray, int> resolved = final_path(given);
     if (const int* error = std::get_if<int>(&resolved))
         return system_fault(*error, given);
@@ -175,7 +176,7 @@ std::optional<FileFault> replace_file_durably(const QByteArray& given, const QBy
     if (!exists && errno != ENOENT)
         return system_fault(errno, target);
     if (exists && !S_ISREG(old.st_mode))
-        return FileFault{FileFault::Kind::NotARegularFile, 0, target};
+        return FileFault{FileFault::Kind::NotARegularFile, 0, QFile::decodeName(target)};
     // The rename would replace a file that may not be written all the same.
     if (exists && ::access(target.constData(), W_OK) != 0)
         return system_fault(errno, target);
@@ -196,11 +197,12 @@ std::optional<FileFault> replace_file_durably(const QByteArray& given, const QBy
         ::unlink(temporary.constData());
         return system_fault(error, target);
     }
-    return sync_folder(QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath()));
+    return sync_folder(QFileInfo(QFile::decodeName(target)).absolutePath());
 }
 
-std::optional<FileFault> sync_folder(const QByteArray& folder)
+std::optional<FileFault> sync_folder(const QString& folder_path)
 {
+    const QByteArray folder = QFile::encodeName(folder_path);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return system_fault(errno, folder);

@@ -26,27 +26,33 @@ struct FolderFault {
     int error_number = 0;
 };
 
-// Why the native `folder` may not hold the user's private files; nullopt
+// Why `folder` may not hold the user's private files; nullopt
 // when it may.
-[[nodiscard]] std::optional<FolderFault> private_folder_fault_of(const QByteArray& folder);
+[[nodiscard]] std::optional<FolderFault> private_folder_fault_of(const QString& folder);
 
-// Makes the native `folder` with no rights for anyone else. One that is there
+// Makes `folder` with no rights for anyone else. One that is there
 // already is left as it is, never mended. Gives 0, else the error number.
-[[nodiscard]] int make_private_folder(const QByteArray& folder);
+[[nodiscard]] int make_private_folder(const QString& folder);
 
-// Whether a file at the native `path` belongs to another user; false when
+// Whether a file at `path` belongs to another user; false when
 // there is none. A link is looked at itself unless `follow_links`.
-[[nodiscard]] bool is_another_users_file(const QByteArray& path, bool follow_links);
+[[nodiscard]] bool is_another_users_file(const QString& path, bool follow_links);
 
-// Removes the file (or link) at the native `path`. Gives 0, else the error
+// Removes the file (or link) at `path`. Gives 0, else the error
 // number.
-[[nodiscard]] int remove_file(const QByteArray& path);
+[[nodiscard]] int remove_file(const QString& path);
 
 // What names the user in the names of the user's files: two users of one
 // machine never share it.
 [[nodiscard]] QString user_tag();
 
-// The most bytes the native path of a local socket may have.
+// The name a QLocalServer of the user's listens on for `base_name`, whose
+// lock file goes into the private `folder`: on Unix a socket file beside the
+// lock; on Windows a named pipe, whose names are shared by every session of
+// the machine, so that the name carries the session as well.
+[[nodiscard]] QString local_channel_name(const QString& folder, const QString& base_name);
+
+// The most bytes the native name of a local channel may have.
 [[nodiscard]] qsizetype max_local_socket_path_bytes();
 
 }  // namespace quillix

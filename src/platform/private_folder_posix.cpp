@@ -1,5 +1,8 @@
 #include "platform/private_folder.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -8,10 +11,10 @@
 
 namespace quillix {
 
-std::optional<FolderFault> private_folder_fault_of(const QByteArray& folder)
+std::optional<FolderFault> private_folder_fault_of(const QString& folder)
 {
     struct stat info { };
-    if (::lstat(folder.constData(), &info) != 0)
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
         return FolderFault{FolderFault::Kind::Unreachable, errno};
     if (!S_ISDIR(info.st_mode))
         return FolderFault{FolderFault::Kind::NotAFolder, 0};
@@ -22,28 +25,34 @@ std::optional<FolderFault> private_folder_fault_of(const QByteArray& folder)
     return std::nullopt;
 }
 
-int make_private_folder(const QByteArray& folder)
+int make_private_folder(const QString& folder)
 {
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
         return errno;
     return 0;
 }
 
-bool is_another_users_file(const QByteArray& path, bool follow_links)
+bool is_another_users_file(const QString& path, bool follow_links)
 {
+    const QByteArray native = QFile::encodeName(path);
     struct stat info { };
-    const int looked = follow_links ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    const int looked = follow_links ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
     return looked == 0 && info.st_uid != ::geteuid();
 }
 
-int remove_file(const QByteArray& path)
+int remove_file(const QString& path)
 {
-    return ::unlink(path.constData()) == 0 ? 0 : errno;
+    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
 }
 
 QString user_tag()
 {
     return QString::number(::getuid());
+}
+
+QString local_channel_name(const QString& folder, const QString& base_name)
+{
+    return QDir(folder).filePath(base_name);
 }
 
 qsizetype max_local_socket_path_bytes()

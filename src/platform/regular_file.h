@@ -6,6 +6,7 @@
 // from what is not a regular file, differs by platform.
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 class QFile;
@@ -25,12 +26,12 @@ struct RegularFileRead {
     int error_number = 0;
 };
 
-// Reads the regular file at the native `path` whole, at most `max_bytes` of
+// Reads the regular file at `path` whole, at most `max_bytes` of
 // it; a file that grows while it is read still stops at the limit.
-[[nodiscard]] RegularFileRead read_regular_file(const QByteArray& path, qint64 max_bytes);
+[[nodiscard]] RegularFileRead read_regular_file(const QString& path, qint64 max_bytes);
 
-// Opens the regular file at the native `path` for reading into `file`, the
+// Opens the regular file at `path` for reading into `file`, the
 // same way; false, and `file` left closed, for anything else.
-[[nodiscard]] bool open_regular_file(const QByteArray& path, QFile& file);
+[[nodiscard]] bool open_regular_file(const QString& path, QFile& file);
 
 }  // namespace quillix

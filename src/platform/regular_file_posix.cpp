@@ -21,8 +21,9 @@ int open_for_reading(const QByteArray& path)
 
 }  // namespace
 
-RegularFileRead read_regular_file(const QByteArray& path, qint64 max_bytes)
+RegularFileRead read_regular_file(const QString& path_string, qint64 max_bytes)
 {
+    const QByteArray path = QFile::encodeName(path_string);
     RegularFileRead file;
     const int fd = open_for_reading(path);
     if (fd < 0) {
@@ -83,9 +84,9 @@ RegularFileRead read_regular_file(const QByteArray& path, qint64 max_bytes)
     return file;
 }
 
-bool open_regular_file(const QByteArray& path, QFile& file)
+bool open_regular_file(const QString& path, QFile& file)
 {
-    const int fd = open_for_reading(path);
+    const int fd = open_for_reading(QFile::encodeName(path));
     if (fd < 0)
         return false;
     struct stat info { };

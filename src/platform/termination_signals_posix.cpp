@@ -53,13 +53,14 @@ TerminationSignals::TerminationSignals(std::function<void()> on_signal, QObject*
             continue;
         previous.taken = sigaction(SIGNALS[i], &action, nullptr) == 0;
     }
-    notifier_ = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::on_readable);
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::on_notice);
+    watch_ = notifier;
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    if (!notifier_)
+    if (!watch_)
         return;
     for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
         if (previous_actions[i].taken)
@@ -70,7 +71,7 @@ TerminationSignals::~TerminationSignals()
     signal_pipe[0] = signal_pipe[1] = -1;
 }
 
-void TerminationSignals::on_readable()
+void TerminationSignals::on_notice()
 {
     char bytes[64];
     while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) { }

@@ -1,5 +1,6 @@
 #include "store/settings_file.h"
 
+#include "platform/home_folder.h"
 #include "store/atomic_file.h"
 #include "store/base64_text.h"
 #include "store/ini_text.h"
@@ -333,7 +334,7 @@ std::optional<QString> write_settings_file(const QString& path, const AppOptions
 
 QString settings_file_path()
 {
-    return QDir(QDir::homePath()).filePath(FILE_NAME);
+    return QDir(home_folder()).filePath(FILE_NAME);
 }
 
 QString load_warning_title()

@@ -1,5 +1,6 @@
 #include "store/stored_file.h"
 
+#include "platform/error_numbers.h"
 #include "platform/regular_file.h"
 #include "store/atomic_file.h"
 
@@ -25,7 +26,7 @@ struct ErrorPhrase {
 
 static const ErrorPhrase ERROR_PHRASES[] = {
     {ENOSPC, "磁盘已满", nullptr},
-    {EDQUOT, "磁盘配额已用完", nullptr},
+    {QUOTA_EXCEEDED_ERROR, "磁盘配额已用完", nullptr},
     {EFBIG, "文件太大", nullptr},
     {EACCES, "没有写入权限", "没有读取权限"},
     {EPERM, "没有写入权限", "没有读取权限"},
@@ -54,7 +55,7 @@ constexpr int CONTENT_HASH_DIGITS = 16;
 std::optional<QByteArray> content_hash(const QString& path)
 {
     QFile file;
-    if (!open_regular_file(QFile::encodeName(path), file))
+    if (!open_regular_file(path, file))
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     if (!hash.addData(&file))
@@ -83,7 +84,7 @@ QString not_a_regular_file_text()
 StoredFile read_stored_file(const QString& path, qint64 max_bytes)
 {
     // Never blocks: a pipe would otherwise hold up start-up.
-    RegularFileRead read = read_regular_file(QFile::encodeName(path), max_bytes);
+    RegularFileRead read = read_regular_file(path, max_bytes);
     StoredFile file;
     switch (read.status) {
     case RegularFileRead::Status::Missing:

@@ -1,5 +1,6 @@
 #include "window/single_instance.h"
 
+#include "platform/foreground.h"
 #include "platform/private_folder.h"
 #include "store/stored_file.h"
 
@@ -50,7 +51,7 @@ QString native_path(const QString& path)
 
 std::optional<QString> private_folder_fault(const QString& folder)
 {
-    const std::optional<FolderFault> fault = private_folder_fault_of(QFile::encodeName(folder));
+    const std::optional<FolderFault> fault = private_folder_fault_of(folder);
     if (!fault)
         return std::nullopt;
     switch (fault->kind) {
@@ -79,7 +80,7 @@ SocketFolder private_socket_folder()
     // Made with no rights for anyone else; one that is there already is
     // taken only as it is, never mended.
     (void)QDir().mkpath(cache);
-    if (const int error = make_private_folder(QFile::encodeName(folder)); error != 0) {
+    if (const int error = make_private_folder(folder); error != 0) {
         const QString reason = file_error_text(error, FileAccess::Write);
         return {{}, QStringLiteral("无法创建文件夹 %1：%2").arg(native_path(folder), reason)};
     }
@@ -118,8 +119,9 @@ SingleInstance::SingleInstance(const QString& settings_path, std::function<bool(
                                                    : QDir(settings_folder).filePath(settings.fileName());
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(file), QCryptographicHash::Sha256).toHex().left(HASH_DIGITS);
-    socket_path_ =
-        QDir(folder.path).filePath(QStringLiteral("quillix-%1-%2").arg(user_tag(), QString::fromLatin1(hash)));
+    const QString name = QStringLiteral("quillix-%1-%2").arg(user_tag(), QString::fromLatin1(hash));
+    socket_path_ = local_channel_name(folder.path, name);
+    lock_path_ = QDir(folder.path).filePath(name + QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -132,11 +134,10 @@ SingleInstance::Role SingleInstance::start()
         problem_ = QStringLiteral("路径太长：%1").arg(native_path(socket_path_));
         return Role::Alone;
     }
-    const QString lock_path = socket_path_ + QStringLiteral(".lock");
-    if (!remove_if_foreign(lock_path) || !remove_if_foreign(socket_path_))
+    if (!remove_if_foreign(lock_path_) || !remove_if_foreign(socket_path_))
         return Role::Alone;
-    remove_if_nameless(lock_path);
-    QLockFile lock(lock_path);
+    remove_if_nameless(lock_path_);
+    QLockFile lock(lock_path_);
     // A lock whose process is gone is taken over whatever its age.
     lock.setStaleLockTime(0);
     const QDeadlineTimer deadline(SETTLE_MS);
@@ -146,7 +147,7 @@ SingleInstance::Role SingleInstance::start()
             // first one: opening a second editor of the file is the worse risk.
             if (lock.error() == QLockFile::LockFailedError)
                 return Role::Second;
-            problem_ = QStringLiteral("无法创建 %1").arg(native_path(lock_path));
+            problem_ = QStringLiteral("无法创建 %1").arg(native_path(lock_path_));
             return Role::Alone;
         }
         switch (ask_first()) {
@@ -198,10 +199,9 @@ void SingleInstance::remove_if_nameless(const QString& lock_path)
 // when it cannot go.
 bool SingleInstance::remove_if_foreign(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (!is_another_users_file(native, false))
+    if (!is_another_users_file(path, false))
         return true;
-    const int error = remove_file(native);
+    const int error = remove_file(path);
     if (error == 0)
         return true;
     const QString reason = file_error_text(error, FileAccess::Write);
@@ -213,12 +213,16 @@ SingleInstance::Answer SingleInstance::ask_first()
 {
     // Another user's socket put there after the check is neither asked nor
     // replaced.
-    if (is_another_users_file(QFile::encodeName(socket_path_), true))
+    if (is_another_users_file(socket_path_, true))
         return Answer::Foreign;
     QLocalSocket socket;
     socket.connectToServer(socket_path_);
     if (!socket.waitForConnected(CONNECT_MS))
         return socket.error() == QLocalSocket::SocketTimeoutError ? Answer::Busy : Answer::NoServer;
+    // This start is the one the user just made, which the system lets take
+    // the foreground; the first start, which shows the window, needs that
+    // right handed over.
+    let_peer_take_foreground(socket.socketDescriptor());
     socket.write(REQUEST);
     socket.waitForBytesWritten(CONNECT_MS);
     const QDeadlineTimer answer_deadline(ANSWER_MS);

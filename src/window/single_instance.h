@@ -68,9 +68,12 @@ public:
     [[nodiscard]] Role start();
 
     // The socket's path: the folder, the user's id and a hash of the settings
-    // file's canonical path (a path of any length gives a name that fits).
+    // file's canonical path (a path of any length gives a name that fits); on
+    // Windows the name of a named pipe with the same parts and the session.
     // Empty when there is no folder for it.
     [[nodiscard]] const QString& socket_path() const { return socket_path_; }
+    // The lock file under which the role is settled, in the same folder.
+    [[nodiscard]] const QString& lock_path() const { return lock_path_; }
     // Why the start is Alone, in the user's words.
     [[nodiscard]] const QString& problem() const { return problem_; }
 
@@ -85,6 +88,7 @@ private:
     void on_readable(QLocalSocket* socket);
 
     QString socket_path_;
+    QString lock_path_;
     QString problem_;
     std::function<bool()> on_request_;
     QLocalServer* server_ = nullptr;

@@ -252,7 +252,7 @@ void TstSingleInstance::lock_naming_no_process_stops_no_start()
     QTemporaryDir home;
     QVERIFY(sockets.isValid() && home.isValid());
     SingleInstance start(home.filePath(SETTINGS_NAME), [] { return true; }, sockets.path());
-    QFile lock(start.socket_path() + QStringLiteral(".lock"));
+    QFile lock(start.lock_path());
     QVERIFY(lock.open(QIODevice::WriteOnly));
     QCOMPARE(lock.write(content), content.size());
     QVERIFY(lock.flush());  // a later flush would make it new again

@@ -4,6 +4,7 @@
 // could not be read.
 
 #include "file_bytes.h"
+#include "platform/error_numbers.h"
 #include "store/app_options.h"
 #include "store/atomic_file.h"
 #include "store/recovery_file.h"
@@ -82,7 +83,7 @@ void TstStoredFile::error_numbers_read_as_chinese_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("a full disk") << ENOSPC << FileAccess::Write << QStringLiteral("磁盘已满");
-    QTest::newRow("a full quota") << EDQUOT << FileAccess::Write << QStringLiteral("磁盘配额已用完");
+    QTest::newRow("a full quota") << QUOTA_EXCEEDED_ERROR << FileAccess::Write << QStringLiteral("磁盘配额已用完");
     QTest::newRow("a file past the size limit") << EFBIG << FileAccess::Write << QStringLiteral("文件太大");
     QTest::newRow("no right to write") << EACCES << FileAccess::Write << QStringLiteral("没有写入权限");
     QTest::newRow("no right to read") << EACCES << FileAccess::Read << QStringLiteral("没有读取权限");
