@@ -8,12 +8,13 @@
 
 #include <QVarLengthArray>
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
+#include <limits>
 #include <vector>
 
 namespace quillix {
@@ -201,6 +202,30 @@ private:
     const char* p_;
 };
 
+// The double nearest to a decimal text that from_chars accepted as out of
+// range: MPFR rounds it once, ties to even, within the exponent range of
+// doubles (so to a subnormal, zero or infinity as a double would), the same
+// on every system; strtod would depend on the C library and its locale.
+double out_of_range_decimal(const char* begin, const char* end)
+{
+    constexpr mpfr_exp_t DOUBLE_EMIN = -1073;  // 2^-1074 is 0.5 * 2^-1073
+    constexpr mpfr_exp_t DOUBLE_EMAX = 1024;
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_set_emin(DOUBLE_EMIN);
+    mpfr_set_emax(DOUBLE_EMAX);
+    const std::string text(begin, end);
+    mpfr_t x;
+    mpfr_init2(x, std::numeric_limits<double>::digits);
+    const int ternary = mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
+    mpfr_subnormalize(x, ternary, MPFR_RNDN);
+    const double value = mpfr_get_d(x, MPFR_RNDN);
+    mpfr_clear(x);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    return value;
+}
+
 // Decimal literals with neither locale nor libc state involved; out-of-range
 // literals still need their infinity or zero, which from_chars leaves to us.
 std::optional<double> parse_decimal(const char* begin, const char* end)
@@ -213,9 +238,7 @@ std::optional<double> parse_decimal(const char* begin, const char* end)
         return value;
     if (ec != std::errc::result_out_of_range)
         return std::nullopt;
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::string copy(begin, end);
-    return strtod_l(copy.c_str(), nullptr, c_locale);
+    return out_of_range_decimal(begin, end);
 }
 
 std::optional<Value> parse_integer(const char* begin, const char* end, WorkBudget& budget)

@@ -20,6 +20,7 @@ constexpr double LN2 = std::numbers::ln2;
 // n! has more than MAX_INTEGER_BITS bits from n = 68,000 on; anything past this
 // bound is refused before lgamma is even asked.
 constexpr std::int64_t FACTORIAL_ARGUMENT_LIMIT = 200'000;
+static_assert(FACTORIAL_ARGUMENT_LIMIT <= 0x7FFF'FFFF, "GMP takes it as a long, 32 bits on Windows");
 
 // Up to this n (well inside the exact doubles) the difference of two lgamma
 // values predicts a result size to a small fraction of a bit.
@@ -202,7 +203,7 @@ Outcome comb_fn(Args args, WorkBudget& budget)
     if (k == 0)
         return Value::integer(1);
     // With k <= n/2, C(n, k) >= 2^k: a larger k is refused unseen.
-    if (k > MAX_INTEGER_BITS)
+    if (k > static_cast<unsigned long>(MAX_INTEGER_BITS))
         return std::nullopt;
     const unsigned long count = mpz_get_ui(k.get_mpz_t());
     const double predicted =
@@ -227,7 +228,7 @@ Outcome perm_fn(Args args, WorkBudget& budget)
     if (k == 0)
         return Value::integer(1);
     // perm(n, k) >= k!, which passes the bound long before k reaches this.
-    if (k > FACTORIAL_ARGUMENT_LIMIT)
+    if (k > static_cast<long>(FACTORIAL_ARGUMENT_LIMIT))
         return std::nullopt;
     const unsigned long count = mpz_get_ui(k.get_mpz_t());
     const double predicted = ln_falling_factorial(n, count) / LN2 + 1.0;

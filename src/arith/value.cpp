@@ -6,12 +6,15 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quillix::arith {
 
-static_assert(sizeof(long) == sizeof(std::int64_t), "GMP's si functions must take 64-bit longs");
-
 namespace {
+
+// GMP's si and ui functions take a long, which is 64 bits on Linux but 32 on
+// Windows; there, an int64 crosses into GMP as its magnitude's bytes.
+constexpr bool LONG_HOLDS_INT64 = sizeof(long) >= sizeof(std::int64_t);
 
 constexpr int DOUBLE_MAX_EXP = 1024;  // every finite double is below 2^1024
 constexpr int DOUBLE_MIN_NORMAL_EXP = -1021;  // smallest normal is 2^-1022 = 0.5 * 2^-1021
@@ -20,6 +23,44 @@ constexpr int DOUBLE_SUBNORMAL_SHIFT = 1074;  // the smallest subnormal is 2^-10
 std::uint64_t magnitude(std::int64_t v)
 {
     return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+mpz_class mpz_of(std::int64_t v)
+{
+    if constexpr (LONG_HOLDS_INT64) {
+        return mpz_class(static_cast<long>(v));
+    } else {
+        const std::uint64_t m = magnitude(v);
+        mpz_class r;
+        mpz_import(r.get_mpz_t(), 1, -1, sizeof m, 0, 0, &m);
+        if (v < 0)
+            mpz_neg(r.get_mpz_t(), r.get_mpz_t());
+        return r;
+    }
+}
+
+// The value of z when it fits in int64, -2^63 included.
+std::optional<std::int64_t> int64_of(const mpz_class& z)
+{
+    if constexpr (LONG_HOLDS_INT64) {
+        if (!mpz_fits_slong_p(z.get_mpz_t()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(mpz_get_si(z.get_mpz_t()));
+    } else {
+        if (mpz_sizeinbase(z.get_mpz_t(), 2) > 64)
+            return std::nullopt;
+        std::uint64_t m = 0;
+        mpz_export(&m, nullptr, -1, sizeof m, 0, 0, z.get_mpz_t());
+        constexpr std::uint64_t INT64_MIN_MAGNITUDE = std::uint64_t{1} << 63;
+        if (mpz_sgn(z.get_mpz_t()) < 0) {
+            if (m > INT64_MIN_MAGNITUDE)
+                return std::nullopt;
+            return static_cast<std::int64_t>(std::uint64_t{0} - m);
+        }
+        if (m >= INT64_MIN_MAGNITUDE)
+            return std::nullopt;
+        return static_cast<std::int64_t>(m);
+    }
 }
 
 }  // namespace
@@ -34,8 +75,8 @@ Value Value::integer(std::int64_t v)
 
 Value Value::integer(mpz_class v)
 {
-    if (mpz_fits_slong_p(v.get_mpz_t()))
-        return integer(static_cast<std::int64_t>(mpz_get_si(v.get_mpz_t())));
+    if (const auto small = int64_of(v))
+        return integer(*small);
     Value r;
     r.kind_ = Kind::BigInt;
     r.big_ = std::make_shared<const mpz_class>(std::move(v));
@@ -53,7 +94,7 @@ Value Value::real(double v)
 mpz_class Value::to_mpz() const
 {
     if (kind_ == Kind::SmallInt)
-        return mpz_class(static_cast<long>(small_));
+        return mpz_of(small_);
     return *big_;
 }
 
@@ -155,7 +196,7 @@ int compare_exact(const Value& a, const Value& b)
 {
     auto cmp_int_real = [](const Value& i, double d) {
         if (i.is_small())
-            return mpz_cmp_d(mpz_class(static_cast<long>(i.small())).get_mpz_t(), d);
+            return mpz_cmp_d(mpz_of(i.small()).get_mpz_t(), d);
         return mpz_cmp_d(i.big().get_mpz_t(), d);  // exact, infinities included
     };
     auto sgn = [](int c) { return (c > 0) - (c < 0); };

@@ -77,6 +77,10 @@ void TstEvaluator::calculate_data()
     QTest::newRow("decimal literal overflows to infinity") << "1e400" << INF;
     QTest::newRow("decimal literal underflows to zero") << "1e-400" << 0.0;
     QTest::newRow("subnormal literal") << "5e-324" << 5e-324;
+    QTest::newRow("literal below half the smallest subnormal underflows to zero") << "2e-324" << 0.0;
+    QTest::newRow("literal above half the smallest subnormal rounds up to it") << "3e-324" << 5e-324;
+    QTest::newRow("literal between subnormals rounds to the nearer") << "1.2e-323" << 1e-323;
+    QTest::newRow("literal just past the largest double overflows") << "1.8e308" << INF;
     // 0.1 and the next double up meet halfway at ...012490009027033011079765856266021728515625
     QTest::newRow("literal exactly halfway rounds to even")
         << "0.100000000000000012490009027033011079765856266021728515625" << 0.1;

@@ -18,6 +18,8 @@ namespace quillix::arith {
 // No exact integer may grow beyond this many bits. Sizes are predicted before
 // the work is done, so a hostile text never makes GMP allocate gigabytes.
 inline constexpr std::size_t MAX_INTEGER_BITS = 1'000'000;
+// Counts bounded by it go to GMP as unsigned longs, 32 bits on Windows.
+static_assert(MAX_INTEGER_BITS <= 0xFFFF'FFFFu);
 
 // An exact integer or a double. Integers that fit in int64 are kept inline;
 // `Kind::BigInt` always means the value does not fit in int64.
