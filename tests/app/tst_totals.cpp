@@ -46,6 +46,7 @@ private slots:
     void pasted_lines_are_calculated();
     void pasted_lines_whose_results_shrink();
     void pasted_amounts_stand_and_count();
+    void pasted_amount_at_the_cursor_stands();
     void typed_parentheses_are_a_calculation();
 
 private:
@@ -357,6 +358,20 @@ void TstTotals::pasted_amounts_stand_and_count()
     select_lines(0, 0, 2, 3);
     QTRY_COMPARE(bar_text(), QStringLiteral("选中 3 行　合计 35,888.83　计数 3　平均 11,962.9433"));
     QCOMPARE(bar->toolTip(), QString());
+}
+
+// The release of Ctrl+V runs the pass of the cursor's line, the last one
+// pasted; an amount alone there keeps its meaning all the same.
+void TstTotals::pasted_amount_at_the_cursor_stands()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("1+2\n(345.67)"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(!app->has_pending_recalculation());
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1+2=3\n(345.67)"));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 -342.67　计数 2　平均 -171.335"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n2+3"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1+2=3\n(345.67)\n2+3=5"));
 }
 
 // Typed, accounting parentheses are the evaluator's: a calculation.
