@@ -1,6 +1,9 @@
 // One pass of the line processor, as every key release runs it: the grouping,
-// the segment at the cursor and the cascade along the chain behind it.
+// the segment at the cursor and the cascade along the chain behind it; and
+// the judging of a line for the totals, as a paste of thousands of lines
+// needs it for each.
 
+#include "live/line_figure.h"
 #include "live/line_pass.h"
 #include "bench_runner.h"
 #include "text_builders.h"
@@ -56,8 +59,30 @@ void BM_LinePass_LongSum(benchmark::State& state)
     run_pass(state, long_sum(), 1);
 }
 
+// A line judged and added to the totals, then taken out again, as a line
+// that changes is: `form` picks one way a pasted column writes an amount.
+void BM_LineFigure(benchmark::State& state)
+{
+    static const QString FORMS[] = {
+        QStringLiteral("1,234.50"),           QStringLiteral("¥1,234.50"),        QStringLiteral("(1,234.50)"),
+        QStringLiteral("１２３，４５６．７８"), QStringLiteral("1\u2009234\u2009567.50"), QStringLiteral("3.5万"),
+        QStringLiteral("办公用品 3 12.50"),
+    };
+    const QString& line = FORMS[state.range(0)];
+    const quillix::ResultFormat format;
+    quillix::FigureTotals totals;
+    for (auto _ : state) {
+        quillix::WorkAllowance allowance;
+        const quillix::LineFigure figure = quillix::line_figure(line, format, allowance);
+        totals.add(line, figure);
+        totals.remove(line, figure);
+    }
+    state.SetLabel(line.toStdString());
+}
+
 }  // namespace
 
+BENCHMARK(BM_LineFigure)->DenseRange(0, 6)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_LinePass_Typical)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinePass_Chain)->Apply(quillix::bench::sizes<3, 50>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinePass_LongSum)->Unit(benchmark::kMicrosecond);

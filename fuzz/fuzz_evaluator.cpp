@@ -7,7 +7,9 @@
 // bound, and every rendered text of a finite value must have one unless it
 // is over the limit, while «inf», «-inf» and «nan» have none. Two numbers
 // taken from the bytes check the percentage against the operators it is
-// defined by: «X+Y％» is «X+(X*Y)/100» and «X×Y％» is «X*(Y/100)».
+// defined by: «X+Y％» is «X+(X*Y)/100» and «X×Y％» is «X*(Y/100)»; the
+// first of them checks 万 and 亿: «X万» is X with its point moved four
+// places, «(X)万» is «(X)*10000».
 
 #include "arith/capital_amount.h"
 #include "arith/evaluator.h"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <sys/resource.h>
 
@@ -163,11 +166,55 @@ void check_percent(const std::uint8_t* data, std::size_t size)
         fail("a percentage multiplied differs from its operators", multiplied, multiplied_by_operators);
 }
 
+// `literal` with its point moved `places` to the right, written as a
+// literal of its own: «1.2» and 8 give «120000000», «.5» and 4 give «5000».
+QString point_moved(const QString& literal, int places)
+{
+    const qsizetype point = literal.indexOf(u'.');
+    QString digits = literal;
+    qsizetype integer_digits = digits.size();
+    if (point >= 0) {
+        digits.remove(point, 1);
+        integer_digits = point;
+    }
+    integer_digits += places;
+    if (digits.size() < integer_digits)
+        digits += QString(integer_digits - digits.size(), u'0');
+    if (integer_digits < digits.size())
+        digits.insert(integer_digits, u'.');
+    // A literal with a leading zero is invalid: keep only the one before a point.
+    while (digits.size() > 1 && digits.startsWith(u'0') && digits[1] != u'.')
+        digits.remove(0, 1);
+    return digits;
+}
+
+// 万 and 亿 on a literal move its point, and on anything else multiply:
+// «X万» is the literal X with its point moved four places, «(X)万» is
+// «(X)*10000», and the same for 亿 and eight places.
+void check_magnitudes(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 8)
+        return;
+    const QString x = literal_from(data);
+    for (const auto& [mark, places, factor] :
+         {std::tuple{QChar(0x4E07), 4, QStringLiteral("10000")}, std::tuple{QChar(0x4EBF), 8, QStringLiteral("100000000")}}) {
+        const QString marked = x + mark;
+        const QString moved = point_moved(x, places);
+        if (!same_outcome(quillix::calculate_expression(marked), quillix::calculate_expression(moved)))
+            fail("a marked literal differs from its point moved", marked, moved);
+        const QString marked_sum = u'(' + x + u')' + mark;
+        const QString multiplied = u'(' + x + QStringLiteral(")*") + factor;
+        if (!same_outcome(quillix::calculate_expression(marked_sum), quillix::calculate_expression(multiplied)))
+            fail("a marked parenthesis differs from its product", marked_sum, multiplied);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     check_percent(data, size);
+    check_magnitudes(data, size);
     const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     static_cast<void>(capital(input, input));
     const auto value = evaluate(input, input);

@@ -15,7 +15,7 @@ namespace {
 
 // The renderings format_result gives: unlimited results are rounded to ten
 // places, and no double needs more than 1074 places.
-constexpr int UNLIMITED_PLACES = 10;
+constexpr int UNLIMITED_PLACES = DecimalSum::UNLIMITED_PLACES;
 constexpr int MAX_TEXT_PLACES = 1074;
 
 // Up to this many decimal digits always fit an unsigned long, so short texts
@@ -165,10 +165,12 @@ void append_grouped(std::string& out, const char* digits, std::size_t count, boo
 // mantissa × 10^-scale / divisor as format_result would render it. The
 // rounding is exact integer division: q = value × 10^places, rounded by the
 // mode, then written with its point `places` digits from the right.
-QString render(const mpz_class& mantissa, long scale, const ResultFormat& format, qint64 divisor)
+QString render(const mpz_class& mantissa, long scale, const ResultFormat& format, qint64 divisor,
+               int unlimited_places)
 {
     const bool unlimited = format.decimal_places < 0;
-    const int places = unlimited ? UNLIMITED_PLACES : std::min(format.decimal_places, MAX_TEXT_PLACES);
+    const int places = unlimited ? std::clamp(unlimited_places, 0, UNLIMITED_PLACES)
+                                 : std::min(format.decimal_places, MAX_TEXT_PLACES);
     const RoundMode mode = unlimited ? RoundMode::Round : format.round_mode;
 
     mpz_class numerator = mantissa;
@@ -414,11 +416,11 @@ bool operator==(const DecimalSum& a, const DecimalSum& b)
     return coarser == (x_finer ? x.mantissa : y.mantissa);
 }
 
-QString DecimalSum::format(const ResultFormat& format, qint64 divisor) const
+QString DecimalSum::format(const ResultFormat& format, qint64 divisor, int unlimited_places) const
 {
     if (!exact_)
-        return render(mpz_class(), 0, format, divisor);
-    return render(exact_->mantissa, exact_->scale, format, divisor);
+        return render(mpz_class(), 0, format, divisor, unlimited_places);
+    return render(exact_->mantissa, exact_->scale, format, divisor, unlimited_places);
 }
 
 }  // namespace quillix

@@ -49,8 +49,12 @@ public:
     // places, halves away from zero, trailing zeros dropped, "0" for zero,
     // fixed notation from 0.0001 up and below it the digits with "e-" and at
     // least two exponent digits («1e-05»); integer digits grouped with ","
-    // when the format says so. Places beyond 1074 count as 1074.
-    [[nodiscard]] QString format(const ResultFormat& format, qint64 divisor = 1) const;
+    // when the format says so. Places beyond 1074 count as 1074. At
+    // unlimited places `unlimited_places` (0 to ten) takes the ten's place,
+    // for a figure that is shown to fewer places, such as an average.
+    [[nodiscard]] QString format(const ResultFormat& format, qint64 divisor = 1,
+                                 int unlimited_places = UNLIMITED_PLACES) const;
+    static constexpr int UNLIMITED_PLACES = 10;
 
 private:
     struct Exact;

@@ -44,9 +44,11 @@ bool is_name_char(char c)
 
 using Buffer = QVarLengthArray<char, 256>;
 
-// The byte that stands for "％" in the normalised text; the same byte in
-// the segment itself is invalid there anyway, and is refused.
+// The bytes that stand for "％", "万" and "亿" in the normalised text; the
+// same bytes in the segment itself are invalid there anyway, and are refused.
 constexpr char PERCENT_MARK = '\x01';
+constexpr char TEN_THOUSAND_MARK = '\x02';
+constexpr char HUNDRED_MILLION_MARK = '\x03';
 
 // Reduces the segment to the ASCII text the grammar reads: ends trimmed, the
 // operator glyphs mapped to "*" and "/", commas between two digits dropped.
@@ -67,8 +69,8 @@ bool normalise(const QString& text, Buffer& out)
     for (qsizetype i = begin; i < end; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
-            if (c == 0 || c == PERCENT_MARK)
-                return false;  // the lexer ends at NUL, and the mark stands for "％"; both are invalid here
+            if (c == 0 || c == PERCENT_MARK || c == TEN_THOUSAND_MARK || c == HUNDRED_MILLION_MARK)
+                return false;  // the lexer ends at NUL, and the marks stand for signs; all are invalid here
             if (c == u',' && i > begin && i + 1 < end && is_ascii_digit(s[i - 1]) && is_ascii_digit(s[i + 1]))
                 continue;
             *w++ = static_cast<char>(c);
@@ -78,6 +80,10 @@ bool normalise(const QString& text, Buffer& out)
             *w++ = '/';
         } else if (c == PERCENT_SIGN) {
             *w++ = PERCENT_MARK;
+        } else if (c == TEN_THOUSAND_SIGN) {
+            *w++ = TEN_THOUSAND_MARK;
+        } else if (c == HUNDRED_MILLION_SIGN) {
+            *w++ = HUNDRED_MILLION_MARK;
         } else {
             return false;
         }
@@ -100,6 +106,8 @@ enum class Tok : std::uint8_t {
     SlashSlash,
     Percent,
     PercentMark,
+    TenThousandMark,
+    HundredMillionMark,
     LParen,
     RParen,
     Comma,
@@ -146,6 +154,12 @@ public:
                 break;
             case PERCENT_MARK:
                 t.kind = Tok::PercentMark;
+                break;
+            case TEN_THOUSAND_MARK:
+                t.kind = Tok::TenThousandMark;
+                break;
+            case HUNDRED_MILLION_MARK:
+                t.kind = Tok::HundredMillionMark;
                 break;
             case '(':
                 t.kind = Tok::LParen;
@@ -241,13 +255,18 @@ std::optional<double> parse_decimal(const char* begin, const char* end)
     return out_of_range_decimal(begin, end);
 }
 
+// A leading zero is only allowed in zero itself.
+bool has_leading_zero(const char* begin, const char* end)
+{
+    return end - begin >= 2 && *begin == '0' && std::any_of(begin, end, [](char c) { return c != '0'; });
+}
+
 std::optional<Value> parse_integer(const char* begin, const char* end, WorkBudget& budget)
 {
     const auto digits = static_cast<std::size_t>(end - begin);
     if (digits >= 2 && *begin == '0') {
-        for (const char* q = begin; q != end; ++q)
-            if (*q != '0')
-                return std::nullopt;  // a leading zero is only allowed in zero itself
+        if (has_leading_zero(begin, end))
+            return std::nullopt;
         return Value::integer(0);
     }
     if (digits <= 18) {
@@ -267,6 +286,31 @@ std::optional<Value> parse_integer(const char* begin, const char* end, WorkBudge
     if (mpz_sizeinbase(z.get_mpz_t(), 2) > arith::MAX_INTEGER_BITS)
         return std::nullopt;
     return Value::integer(std::move(z));
+}
+
+// The text of the number literal `begin`..`end` with its point moved
+// `places` to the right, as a clerk reads «1.2亿»: digits, at most one point
+// with digits behind it, and the literal's own exponent, unchanged. Leading
+// zeros are dropped, so the text reads as the literal the shift made
+// («0.000123亿» is «12300», an integer).
+std::string shifted_literal(const char* begin, const char* end, int places)
+{
+    const char* exponent = std::find_if(begin, end, [](char c) { return c == 'e' || c == 'E'; });
+    const char* point = std::find(begin, exponent, '.');
+    std::string digits(begin, point);
+    const char* fraction = point == exponent ? exponent : point + 1;
+    const auto fraction_digits = static_cast<int>(exponent - fraction);
+    const int moved = std::min(places, fraction_digits);
+    digits.append(fraction, fraction + moved);
+    digits.append(static_cast<std::size_t>(places - moved), '0');
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    std::string text = digits.substr(first);
+    if (moved < fraction_digits) {
+        text += '.';
+        text.append(fraction + moved, exponent);
+    }
+    text.append(exponent, end);
+    return text;
 }
 
 // The common cases of a binary operator, done in place: two small integers
@@ -454,12 +498,29 @@ private:
         return apply(Tok::StarStar, out, exponent);
     }
 
-    // A primary, and the percent mark behind it: Y％ is Y/100, correctly
-    // rounded, binding tighter than "**" and the signs.
+    // A primary, and the one mark that may stand behind it, binding tighter
+    // than "**" and the signs: Y％ is Y/100, correctly rounded; Y万 and Y亿
+    // are Y×10^4 and Y×10^8. On a number literal 万 and 亿 move its point
+    // before it is read, so «1.1万» is exactly 11000 and digits beyond a
+    // double's stay exact; on anything else they multiply. A second mark
+    // finds no rule that takes it, so «3万％» and «3万万» are invalid.
     bool marked_primary(Value& out, BarePercent* percent)
     {
-        if (!primary(out))
+        if (tok_.kind == Tok::Integer || tok_.kind == Tok::Decimal) {
+            const Token literal = tok_;
+            advance();
+            if (const int places = magnitude_places(tok_.kind); places > 0) {
+                advance();
+                return shifted_number(literal, places, out);
+            }
+            if (!number(literal, out))
+                return false;
+        } else if (!primary(out)) {
             return false;
+        } else if (const int places = magnitude_places(tok_.kind); places > 0) {
+            advance();
+            return apply(Tok::Star, out, Value::integer(places == 4 ? 10'000 : 100'000'000));
+        }
         if (tok_.kind != Tok::PercentMark)
             return true;
         advance();
@@ -468,26 +529,49 @@ private:
         return apply(Tok::Slash, out, Value::integer(100));
     }
 
-    bool primary(Value& out)
+    // The places 万 (4) or 亿 (8) move a number's point; 0 for any other token.
+    static int magnitude_places(Tok kind)
     {
-        const Token t = tok_;
-        switch (t.kind) {
-        case Tok::Integer: {
-            advance();
+        return kind == Tok::TenThousandMark ? 4 : kind == Tok::HundredMillionMark ? 8 : 0;
+    }
+
+    bool number(const Token& t, Value& out)
+    {
+        if (t.kind == Tok::Integer) {
             auto v = parse_integer(t.begin, t.end, budget_);
             if (!v)
                 return false;
             out = std::move(*v);
             return true;
         }
-        case Tok::Decimal: {
-            advance();
-            const auto d = parse_decimal(t.begin, t.end);
-            if (!d)
-                return false;
-            out.set_real(*d);
-            return true;
-        }
+        const auto d = parse_decimal(t.begin, t.end);
+        if (!d)
+            return false;
+        out.set_real(*d);
+        return true;
+    }
+
+    // The literal `t` read with its point moved `places` to the right: an
+    // integer when no fraction digits and no exponent are left, so the
+    // amount is exact, else a decimal rounded once, as any literal is. An
+    // integer literal that is invalid alone («0123») stays invalid.
+    bool shifted_number(const Token& t, int places, Value& out)
+    {
+        if (t.kind == Tok::Integer && has_leading_zero(t.begin, t.end))
+            return false;
+        const std::string text = shifted_literal(t.begin, t.end, places);
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const bool integer = std::none_of(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+        return number(Token{integer ? Tok::Integer : Tok::Decimal, begin, end}, out);
+    }
+
+    // A name or a parenthesised expression; marked_primary reads the number
+    // literals, which a mark behind them may shift.
+    bool primary(Value& out)
+    {
+        const Token t = tok_;
+        switch (t.kind) {
         case Tok::Name:
             advance();
             return name(std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin)), out);

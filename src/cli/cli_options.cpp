@@ -18,6 +18,7 @@ const OptionSpec OPTIONS[] = {
     {"--eval", OptionKind::Flag},    {"--full", OptionKind::Flag},    {"--help", OptionKind::Flag},
     {"--places", OptionKind::Value}, {"--mode", OptionKind::Value},   {"--separators", OptionKind::Value},
     {"--cursor", OptionKind::Value}, {"--version", OptionKind::Flag}, {"--capital", OptionKind::Flag},
+    {"--total", OptionKind::Flag},
 };
 
 const OptionSpec* find_option(std::string_view name)
@@ -111,6 +112,8 @@ ParseResult parse_cli_options(const std::vector<std::string_view>& args)
                 options.mode = CliMode::Eval;
             else if (name == "--capital")
                 options.mode = CliMode::Capital;
+            else if (name == "--total")
+                options.mode = CliMode::Total;
             else if (name == "--full")
                 options.rendering = Rendering::FullPrecision;
             continue;
@@ -131,7 +134,7 @@ ParseResult parse_cli_options(const std::vector<std::string_view>& args)
 
 std::string usage_text()
 {
-    return "Usage: quillix-cli [--eval | --capital] [--full] [--places N] [--mode TEXT]\n"
+    return "Usage: quillix-cli [--eval | --capital | --total] [--full] [--places N] [--mode TEXT]\n"
            "                   [--separators on|off] [--cursor N] [FILE...]\n"
            "       quillix-cli --help | --version\n"
            "\n"
@@ -143,6 +146,8 @@ std::string usage_text()
            "  --capital            like --eval, then print each result as a capital\n"
            "                       amount (壹仟肆佰叁拾肆元伍角), or an empty line when\n"
            "                       it has none (no result, or 10^16 yuan or more)\n"
+           "  --total              take the lines as one paste into the window and\n"
+           "                       print the totals bar's text for all of them, once\n"
            "  --full               with --eval: print results at full precision\n"
            "                       (--places and --mode are then ignored)\n"
            "  --places N           decimal places; negative means unlimited (default -1)\n"
@@ -164,6 +169,13 @@ std::string usage_text()
            "  $ printf '1000+13％\\n200×5％\\n' | quillix-cli --eval\n"
            "  1,130\n"
            "  10\n"
+           "\n"
+           "With --total, a pasted line holding a calculation is calculated, and any\n"
+           "other line is left as it stands; each line then counts as the window's\n"
+           "totals bar counts it, amounts such as \"¥1,234.50\", \"(345.67)\" and\n"
+           "\"3.5万\" included:\n"
+           "  $ printf '¥1,234.50\\n(345.67)\\n3.5万\\n' | quillix-cli --total\n"
+           "  全部　合计 35,888.83　计数 3　平均 11,962.9433\n"
            "\n"
            "A UTF-8 byte order mark is dropped at the start of each input only.\n"
            "A line longer than " +

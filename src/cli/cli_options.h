@@ -23,7 +23,9 @@ inline constexpr std::int64_t MAX_LINE_BYTES = MAX_TEXT_BYTES;
 [[nodiscard]] std::string max_line_size_text();
 
 // Capital evaluates like Eval, then writes each result as a capital amount.
-enum class CliMode { Sheet, Eval, Capital };
+// Total takes all lines as one paste into the window and writes the totals
+// bar's text for them, once, at the end.
+enum class CliMode { Sheet, Eval, Capital, Total };
 
 // Full precision drops the ten-place rounding and ignores the places and mode.
 enum class Rendering { Formatted, FullPrecision };

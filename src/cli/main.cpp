@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +46,11 @@ int print_text(const std::string& text)
     return 0;
 }
 
-// Runs every line of one input through the pass; false (after a message
-// naming the input) when it cannot be opened or read to its end, or holds a
-// line longer than a window keeps. Reading stops once a write has failed.
-bool process_input(const std::string& name, const LinePass& pass, LineWriter& writer)
+// Hands every line of one input to `on_line`; false (after a message naming
+// the input) when it cannot be opened or read to its end, or holds a line
+// longer than a window keeps. Reading stops once `on_line` returns false
+// (a write has failed).
+bool process_input(const std::string& name, const std::function<bool(const QString&)>& on_line)
 {
     const bool is_stdin = name.empty() || name == "-";
     std::FILE* stream = is_stdin ? stdin : std::fopen(name.c_str(), "rb");
@@ -56,8 +59,7 @@ bool process_input(const std::string& name, const LinePass& pass, LineWriter& wr
         print_error("cannot read " + shown + ": " + std::strerror(errno));
         return false;
     }
-    const ReadOutcome outcome = for_each_line(
-        stream, [&](const QString& line) { return writer.write_line(pass(line)); }, MAX_LINE_BYTES);
+    const ReadOutcome outcome = for_each_line(stream, on_line, MAX_LINE_BYTES);
     if (!is_stdin)
         std::fclose(stream);
     switch (outcome.end) {
@@ -91,20 +93,37 @@ int main(int argc, char* argv[])
     if (std::holds_alternative<ShowVersion>(parsed))
         return print_text(version_text());
     const CliOptions& options = std::get<CliOptions>(parsed);
-    const LinePass pass = make_line_pass(options);
 
     const Flushing flushing = ::isatty(STDOUT_FILENO) ? Flushing::PerLine : Flushing::Buffered;
     LineWriter writer(stdout, flushing);
+    // Totals are of every input together, written once they are all read;
+    // every other mode writes a line for each line.
+    std::optional<PastedTotals> totals;
+    std::function<bool(const QString&)> on_line;
+    if (options.mode == CliMode::Total) {
+        totals.emplace(options.format);
+        on_line = [&totals](const QString& line) {
+            totals->add_line(line);
+            return true;
+        };
+    } else {
+        on_line = [&writer, pass = make_line_pass(options)](const QString& line) {
+            return writer.write_line(pass(line));
+        };
+    }
     int status = 0;
     std::vector<std::string> inputs = options.files;
     if (inputs.empty())
         inputs.emplace_back("-");
     for (const std::string& input : inputs) {
-        if (!process_input(input, pass, writer))
+        if (!process_input(input, on_line))
             status = EXIT_FAILED;
         if (writer.error() != 0)
             break;
     }
+    // A total of inputs that were not all read would be a wrong figure.
+    if (totals && status == 0)
+        writer.write_line(totals->text());
     if (!writer.flush()) {
         print_write_error(writer.error());
         status = EXIT_FAILED;

@@ -44,4 +44,21 @@ LinePass make_line_pass(const CliOptions& options)
     return [pass_options, cursor](const QString& line) { return run_line_pass(line, cursor, pass_options).line; };
 }
 
+PastedTotals::PastedTotals(const ResultFormat& format) : format_(format) { }
+
+void PastedTotals::add_line(const QString& line)
+{
+    const QString pasted = is_calculated_when_pasted(line)
+                               ? run_line_pass(line, static_cast<int>(line.size()), LinePassOptions{format_, false}).line
+                               : line;
+    // Each line has the work bound of a pass of its own, as in the window.
+    WorkAllowance allowance;
+    totals_.add(pasted, line_figure(pasted, format_, allowance));
+}
+
+QString PastedTotals::text() const
+{
+    return totals_text(totals_, format_);
+}
+
 }  // namespace quillix::cli

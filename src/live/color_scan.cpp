@@ -37,6 +37,8 @@ bool is_operator(char16_t c)
     case MULTIPLICATION_SIGN:
     case DIVISION_SIGN:
     case PERCENT_SIGN:
+    case TEN_THOUSAND_SIGN:
+    case HUNDRED_MILLION_SIGN:
         return true;
     default:
         return false;

@@ -79,7 +79,10 @@ QString meant_text(QStringView text, const InputOptions& options)
 bool is_allowed_character(QChar c, const InputOptions& options)
 {
     static constexpr QStringView ALLOWED = u"0123456789+-*/=().";
-    if (ALLOWED.contains(c) || c == MULTIPLICATION_SIGN || c == DIVISION_SIGN || c == PERCENT_SIGN)
+    // 万 and 亿 are marks of an amount, as "％" is, and come from the input
+    // method like its full-width punctuation.
+    if (ALLOWED.contains(c) || c == MULTIPLICATION_SIGN || c == DIVISION_SIGN || c == PERCENT_SIGN ||
+        c == TEN_THOUSAND_SIGN || c == HUNDRED_MILLION_SIGN)
         return true;
     return c == u',' && options.use_thousands_separator;
 }

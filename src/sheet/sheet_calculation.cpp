@@ -1,5 +1,7 @@
 #include "sheet/sheet_calculation.h"
 
+#include "live/line_figure.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextObject>
@@ -93,7 +95,7 @@ void SheetCalculation::bring_up_to_date(Run& run, const QTextBlock& block, const
     const QString line = block.text();
     // A pasted line without a sum to calculate is left as pasted; under an
     // option change its results follow the options all the same.
-    if ((run.kind == RunKind::Pasted || waits_for_paste(block)) && holds_operator_between_numbers(line)) {
+    if ((run.kind == RunKind::Pasted || waits_for_paste(block)) && is_calculated_when_pasted(line)) {
         if (const auto pass = changing_line_pass(line, static_cast<int>(line.size()), options))
             write(run, block, line, pass->line, pass->cursor);
     } else if (run.kind == RunKind::Results && holds_written_result(line)) {

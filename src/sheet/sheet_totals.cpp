@@ -187,6 +187,26 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
     return sum;
 }
 
+QList<int> SheetTotals::unread_lines(int first, int last, int most) const
+{
+    QList<int> found;
+    int run_start = 0;
+    for (qsizetype run = 0; run < lines_.run_count() && run_start <= last && found.size() < most; ++run) {
+        const QList<Entry>& entries = lines_.run(run);
+        const int run_end = run_start + static_cast<int>(entries.size()) - 1;
+        if (run_end >= first && lines_.tally(run).totals.unread > 0) {
+            const int from = std::max(first, run_start) - run_start;
+            const int to = std::min(last, run_end) - run_start;
+            for (int i = from; i <= to && found.size() < most; ++i) {
+                if (entries[i].judged && entries[i].figure.kind == FigureKind::Unread)
+                    found.append(run_start + i);
+            }
+        }
+        run_start = run_end + 1;
+    }
+    return found;
+}
+
 QString pending_totals_text(double share, const ResultFormat& format, int selected_lines)
 {
     // Never 100% while something waits.

@@ -41,6 +41,11 @@ public:
     // while some of them still wait to be judged.
     [[nodiscard]] std::optional<FigureTotals> totals(int first, int last) const;
 
+    // The first `most` of lines `first` to `last` whose digits gave no
+    // figure (FigureKind::Unread), by their index; lines still waiting to be
+    // judged are passed over. Runs without such a line are not looked into.
+    [[nodiscard]] QList<int> unread_lines(int first, int last, int most) const;
+
     // Judges waiting lines until `deadline` (one line at least); true when
     // none waits any more.
     bool judge_until(const QDeadlineTimer& deadline);

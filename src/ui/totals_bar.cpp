@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QTextLayout>
 #include <QTextLine>
 
@@ -226,11 +227,25 @@ void TotalsBar::resizeEvent(QResizeEvent* event)
     update_tooltip();
 }
 
-// The whole text shows in the tooltip only when the bar cuts it short.
+void TotalsBar::set_note(const QString& note)
+{
+    if (note == note_)
+        return;
+    note_ = note;
+    update_tooltip();
+}
+
+// The whole text shows in the tooltip only when the bar cuts it short; the
+// note always does.
 void TotalsBar::update_tooltip()
 {
     const int room = width() - 2 * HORIZONTAL_MARGIN;
-    setToolTip(text_width_ > room ? text_ : QString());
+    QStringList parts;
+    if (text_width_ > room)
+        parts.append(text_);
+    if (!note_.isEmpty())
+        parts.append(note_);
+    setToolTip(parts.join(u'\n'));
 }
 
 }  // namespace quillix

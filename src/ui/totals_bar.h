@@ -23,6 +23,9 @@ public:
 
     void set_text(const QString& text);
     [[nodiscard]] const QString& text() const { return text_; }
+    // More about the text that the tooltip gives whether or not the text is
+    // cut short (which lines were left out, say); empty for none.
+    void set_note(const QString& note);
 
     // The bar takes `font` at a smaller size.
     void set_text_font(const QFont& font);
@@ -63,6 +66,7 @@ private:
     void update_tooltip();
 
     QString text_;
+    QString note_;
     std::vector<Piece> pieces_;
     qreal text_width_ = 0;
     // Stamps by their text, in the bar's font and colour and at

@@ -18,6 +18,9 @@ namespace {
 // which are judged in idle time instead.
 constexpr int FEW_LINES_TO_JUDGE_AT_ONCE = 16;
 
+// The bar's tooltip names no more of the lines left out than fit in it.
+constexpr int UNREAD_LINES_NAMED = 5;
+
 }  // namespace
 
 TotalsUpkeep::TotalsUpkeep(QPlainTextEdit* area, SheetTotals& totals, const SheetCalculation& calculation,
@@ -80,8 +83,22 @@ void TotalsUpkeep::refresh()
     const TotalsScope scope = this->scope();
     const bool waiting = is_waiting(scope.first, scope.last);
     waiting_shown_ = waiting;
-    bar_->set_text(waiting ? pending_totals_text(share_done(), steps_.format(), scope.selected)
-                           : totals_text(*totals_.totals(scope.first, scope.last), steps_.format(), scope.selected));
+    if (waiting) {
+        bar_->set_text(pending_totals_text(share_done(), steps_.format(), scope.selected));
+        bar_->set_note({});
+        return;
+    }
+    const FigureTotals totals = *totals_.totals(scope.first, scope.last);
+    bar_->set_text(totals_text(totals, steps_.format(), scope.selected));
+    // The lines left out are named where the user can find them: a few,
+    // counted from 1 as the user counts lines.
+    QList<int> unread;
+    if (totals.unread > 0) {
+        unread = totals_.unread_lines(scope.first, scope.last, UNREAD_LINES_NAMED);
+        for (int& line : unread)
+            ++line;
+    }
+    bar_->set_note(unread_lines_text(unread, totals.unread, steps_.format()));
 }
 
 void TotalsUpkeep::show_progress()

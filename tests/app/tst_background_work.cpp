@@ -403,7 +403,7 @@ QStringList completed_forms(const QString& line, const ResultOptions& options)
 {
     const LinePassOptions pass = pass_options(options);
     auto pasted = [&](const QString& text) {
-        return holds_operator_between_numbers(text) ? run_line_pass(text, int(text.size()), pass).line : text;
+        return is_calculated_when_pasted(text) ? run_line_pass(text, int(text.size()), pass).line : text;
     };
     auto recalculated = [&](const QString& text) {
         const qsizetype eq = text.indexOf(u'=');

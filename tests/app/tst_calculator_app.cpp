@@ -1311,7 +1311,7 @@ void TstCalculatorApp::undo_and_redo_take_whole_steps_data()
         << Action::TypeKeys << "1+=1" << 2 << "1+2=3" << 2 << control
         << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
     QTest::newRow("a paste and its pass")
-        << Action::PasteLines << "1+2=3" << 5 << "1+2=3\n5*5=25\n6=6" << 5 << control
+        << Action::PasteLines << "1+2=3" << 5 << "1+2=3\n5*5=25\n6+1=7" << 5 << control
         << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
     QTest::newRow("Return in front of a result")
         << Action::ReturnInFrontOfResult << "1+2=3" << 3 << "1+2=3\n" << 3 << control
@@ -1345,7 +1345,8 @@ void TstCalculatorApp::undo_and_redo_take_whole_steps()
         QTest::keyClick(area(), Qt::Key_2);
         break;
     case Action::PasteLines:
-        QGuiApplication::clipboard()->setText(QStringLiteral("\n5*5\n6"));
+        // The last line is a calculation: an amount alone there stays as pasted.
+        QGuiApplication::clipboard()->setText(QStringLiteral("\n5*5\n6+1"));
         QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
         break;
     case Action::ReturnInFrontOfResult:

@@ -15,9 +15,13 @@ using namespace quillix;
 
 namespace {
 
-// The totals of `lines`, read one line at a time.
+// How many lines a check asks for by number of those left out unread.
+constexpr int UNREAD_NAMED = 3;
+
+// The totals of `lines`, read one line at a time, and the first few lines
+// left out unread.
 FigureTotals recount(const QStringList& lines, int first, int last, const ResultFormat& format,
-                     QHash<QString, LineFigure>& figures)
+                     QHash<QString, LineFigure>& figures, QList<int>* unread_lines = nullptr)
 {
     FigureTotals totals;
     for (int i = first; i <= last; ++i) {
@@ -29,10 +33,20 @@ FigureTotals recount(const QStringList& lines, int first, int last, const Result
         }
         if (known->kind == FigureKind::Stale) {
             ++totals.stale;
+        } else if (known->kind == FigureKind::Unread) {
+            ++totals.unread;
+            if (unread_lines && unread_lines->size() < UNREAD_NAMED)
+                unread_lines->append(i);
         } else if (known->kind == FigureKind::Figure) {
-            if (!totals.sum.add(QStringView(line).mid(known->start, known->length)))
+            const QStringView text = QStringView(line).mid(known->start, known->length);
+            const QString amount = known->plain ? text.toString() : read_figure(text);
+            if (!totals.sum.add(amount))
                 qFatal("line_figure gave a figure that is no decimal: %s", qPrintable(line));
             ++totals.count;
+            // No line here has an exponent: its places are the digits behind its point.
+            const qsizetype point = amount.indexOf(u'.');
+            const qsizetype places = point < 0 ? 0 : amount.size() - point - 1;
+            ++totals.places[std::min<std::size_t>(places, totals.places.size() - 1)];
         }
     }
     return totals;
@@ -64,7 +78,16 @@ QString random_line(QRandomGenerator& random)
     case 8:
         return QStringLiteral("2+2=4+1=5");
     case 9:
-        return QStringLiteral("合计 %1").arg(a);
+        switch (random.bounded(4)) {
+        case 0:
+            return QStringLiteral("合计 %1").arg(a);  // digits that give no figure
+        case 1:
+            return QStringLiteral("¥%1.%2").arg(a).arg(b);
+        case 2:
+            return QStringLiteral("(%1)").arg(QLocale(QLocale::English).toString(a));
+        default:
+            return QStringLiteral("%1.%2万").arg(a).arg(b);
+        }
     case 10:
         return random.bounded(2) == 0 ? QStringLiteral("=inf") : QStringLiteral("1,23");
     default:
@@ -146,12 +169,16 @@ void TestSheetTotals::totals_follow_random_changes()
                 QVERIFY(!range_judged);
                 continue;
             }
-            const FigureTotals expected = recount(lines, from, to, format, figures);
+            QList<int> unread_lines;
+            const FigureTotals expected = recount(lines, from, to, format, figures, &unread_lines);
             const QString where = QStringLiteral("round %1, lines %2 to %3 of %4").arg(round).arg(from).arg(to).arg(count);
             QVERIFY2(kept->sum == expected.sum, qPrintable(QStringLiteral("%1: %2 against %3")
                                                                .arg(where, kept->sum.format({}), expected.sum.format({}))));
             QVERIFY2(kept->count == expected.count, qPrintable(where));
             QVERIFY2(kept->stale == expected.stale, qPrintable(where));
+            QVERIFY2(kept->unread == expected.unread, qPrintable(where));
+            QVERIFY2(kept->average_places() == expected.average_places(), qPrintable(where));
+            QCOMPARE(totals.unread_lines(from, to, UNREAD_NAMED), unread_lines);
         }
     }
     totals.judge_all();

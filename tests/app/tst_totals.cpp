@@ -45,6 +45,9 @@ private slots:
     void hidden_bar_is_saved_and_stays_hidden();
     void pasted_lines_are_calculated();
     void pasted_lines_whose_results_shrink();
+    void pasted_amounts_stand_and_count();
+    void pasted_amount_at_the_cursor_stands();
+    void typed_parentheses_are_a_calculation();
 
 private:
     TextArea* area() const { return CalculatorAppTestAccess::text_area(*app); }
@@ -330,10 +333,53 @@ void TstTotals::pasted_lines_are_calculated()
     QTRY_VERIFY(!app->has_pending_recalculation());
     QCOMPARE(area()->toPlainText(), expected.join(u'\n'));
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 198,500　计数 300　平均 661.6666666667"));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 198,500　计数 300　100 行未计入　平均 661.6667"));
 
     QTest::keyClick(area(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(area()->toPlainText(), QString());
+}
+
+// A column pasted from an invoice list or a bank statement counts every
+// amount as the amount it stands for, leaves the amounts as they stand, and
+// tells which lines with digits it could not read, for a selection too.
+void TstTotals::pasted_amounts_stand_and_count()
+{
+    const QString column = QStringLiteral("¥1,234.50\n(345.67)\n3.5万\n1.234,50\n办公用品 3 12.50\n合计\n1+2");
+    QGuiApplication::clipboard()->setText(column);
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(!app->has_pending_recalculation());
+    QCOMPARE(area()->toPlainText(), QString(column).replace(QStringLiteral("1+2"), QStringLiteral("1+2=3")));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 35,891.83　计数 4　2 行未计入　平均 8,972.9575"));
+    const TotalsBar* bar = CalculatorAppTestAccess::totals_bar(*app);
+    QCOMPARE(bar->toolTip(), QStringLiteral("未计入：第 4、5 行"));
+
+    select_lines(2, 0, 4, 3);
+    QTRY_COMPARE(bar_text(), QStringLiteral("选中 3 行　合计 35,000　计数 1　2 行未计入　平均 35,000"));
+    select_lines(0, 0, 2, 3);
+    QTRY_COMPARE(bar_text(), QStringLiteral("选中 3 行　合计 35,888.83　计数 3　平均 11,962.9433"));
+    QCOMPARE(bar->toolTip(), QString());
+}
+
+// The release of Ctrl+V runs the pass of the cursor's line, the last one
+// pasted; an amount alone there keeps its meaning all the same.
+void TstTotals::pasted_amount_at_the_cursor_stands()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("1+2\n(345.67)"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(!app->has_pending_recalculation());
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1+2=3\n(345.67)"));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 -342.67　计数 2　平均 -171.335"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n2+3"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1+2=3\n(345.67)\n2+3=5"));
+}
+
+// Typed, accounting parentheses are the evaluator's: a calculation.
+void TstTotals::typed_parentheses_are_a_calculation()
+{
+    QTest::keyClicks(area(), QStringLiteral("(345.67)"));
+    QCOMPARE(area()->toPlainText(), QStringLiteral("(345.67)=345.67"));
+    QTRY_COMPARE(bar_text(), QStringLiteral("全部　合计 345.67　计数 1　平均 345.67"));
 }
 
 // Recomputing a pasted line's wrong result can make it shorter: the lines

@@ -34,6 +34,10 @@ private slots:
     void percent();
     void misplaced_percent_data();
     void misplaced_percent();
+    void magnitude_marks_data();
+    void magnitude_marks();
+    void misplaced_magnitude_marks_data();
+    void misplaced_magnitude_marks();
 };
 
 void TstEvaluator::calculate_data()
@@ -304,6 +308,57 @@ void TstEvaluator::misplaced_percent_data()
 }
 
 void TstEvaluator::misplaced_percent()
+{
+    no_result();
+}
+
+// 万 and 亿 move a literal's point (exact), and multiply anything else.
+void TstEvaluator::magnitude_marks_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("ten thousands by twelve") << "3.5万×12" << 420000.0;
+    QTest::newRow("hundred millions divided") << "1.2亿÷3" << 40000000.0;
+    QTest::newRow("a percentage of an amount in 万") << "2万+13％" << 22600.0;
+    QTest::newRow("a fraction that a double product misses") << "1.1万" << 11000.0;
+    QTest::newRow("a point moved past leading zeros") << "0.000123亿" << 12300.0;
+    QTest::newRow("a point moved part of the way") << "1.234567万" << 12345.67;
+    QTest::newRow("zero") << "0万" << 0.0;
+    QTest::newRow("negative") << "-3.5万" << -35000.0;
+    QTest::newRow("an exponent kept") << "1e3万" << 1e7;
+    QTest::newRow("a point without digits behind") << "1.万" << 10000.0;
+    QTest::newRow("a point without digits in front") << ".5亿" << 50000000.0;
+    QTest::newRow("beyond 2^53, exact") << "9007199254740993亿-900719925474099300000000" << 0.0;
+    QTest::newRow("a fraction beyond 2^53, exact") << "12345678901234567.89亿-1234567890123456789000000" << 0.0;
+    QTest::newRow("after a closing parenthesis") << "(1+2)万" << 30000.0;
+    QTest::newRow("after a name") << "pi万" << 3.141592653589793 * 10000;
+    QTest::newRow("after a call") << "sqrt(4)亿" << 200000000.0;
+    QTest::newRow("binds tighter than a power") << "2万**2" << 400000000.0;
+    QTest::newRow("no share of a sum") << "10+5万" << 50010.0;
+    QTest::newRow("with white space before it") << "3 万" << 30000.0;
+    QTest::newRow("grouped digits") << "1,234.5万" << 12345000.0;
+}
+
+void TstEvaluator::magnitude_marks()
+{
+    calculate();
+}
+
+void TstEvaluator::misplaced_magnitude_marks_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::newRow("two marks on one operand") << "3万万";
+    QTest::newRow("a percentage of an amount in 万") << "3万％";
+    QTest::newRow("万 on a percentage") << "3％万";
+    QTest::newRow("an ASCII percent behind") << "3万%";
+    QTest::newRow("a mark in front") << "万3";
+    QTest::newRow("a mark alone") << "亿";
+    QTest::newRow("a number after the mark") << "3万5";
+    QTest::newRow("a leading zero stays invalid") << "0123万";
+    QTest::newRow("the marks' stand-in bytes") << QString::fromUtf16(u"5\u0002+5\u0003");
+}
+
+void TstEvaluator::misplaced_magnitude_marks()
 {
     no_result();
 }

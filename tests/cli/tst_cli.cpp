@@ -62,6 +62,9 @@ private slots:
     void unreadable_file_is_reported_and_the_others_processed();
     void sheet_mode_data();
     void sheet_mode();
+    void total_reads_the_lines_as_a_paste_data();
+    void total_reads_the_lines_as_a_paste();
+    void total_of_inputs_not_all_read_is_not_printed();
     void help_prints_usage();
     void version_prints_the_version();
     void byte_order_mark_is_dropped_at_the_start_of_each_file();
@@ -138,6 +141,8 @@ void TestCli::eval_prints_one_line_per_input_line_data()
         << QByteArray("壹仟陆佰捌拾元零叁角贰分\n陆仟零柒元壹角肆分\n\n\n负壹分\n");
     QTest::newRow("capital of the result rendered at the places")
         << with({"--capital", "--places", "0"}) << QByteArray("2.5\n") << QByteArray("叁元整\n");
+    QTest::newRow("ten thousands and hundred millions")
+        << eval << QByteArray("3.5万×12\n1.2亿÷3\n2万+13％\n3万万\n") << QByteArray("420,000\n40,000,000\n22,600\n\n");
     QTest::newRow("full ignores places and mode")
         << with({"--full", "--places", "0", "--mode", "floor"}) << QByteArray("2.5\n") << QByteArray("2.5\n");
 }
@@ -245,13 +250,48 @@ void TestCli::sheet_mode()
     QCOMPARE(run.out, output);
 }
 
+void TestCli::total_reads_the_lines_as_a_paste_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList total{QStringLiteral("--total")};
+    QTest::newRow("amounts in finance forms")
+        << total << QByteArray("¥1,234.50\n(345.67)\n3.5万\n") << QByteArray("全部　合计 35,888.83　计数 3　平均 11,962.9433\n");
+    QTest::newRow("calculations calculated, results brought up to date")
+        << total << QByteArray("1+2\n2×3=6\n合计\n\n1+1=3\n") << QByteArray("全部　合计 11　计数 3　平均 3.67\n");
+    QTest::newRow("lines with digits that give no figure")
+        << total << QByteArray("1.234,50\n办公用品 3 12.50\n5\n") << QByteArray("全部　合计 5　计数 1　2 行未计入　平均 5\n");
+    QTest::newRow("at places, without separators")
+        << QStringList{"--total", "--places", "2", "--separators", "off"} << QByteArray("1,000.5\n1÷3\n")
+        << QByteArray("全部　合计 1000.83　计数 2　平均 500.42\n");
+    QTest::newRow("empty input") << total << QByteArray() << QByteArray("全部\n");
+}
+
+void TestCli::total_reads_the_lines_as_a_paste()
+{
+    eval_prints_one_line_per_input_line();
+}
+
+void TestCli::total_of_inputs_not_all_read_is_not_printed()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const CliRun run = run_cli({QStringLiteral("--total"), QStringLiteral("-"), missing}, "5\n");
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains(missing.toUtf8()), run.err.constData());
+}
+
 void TestCli::help_prints_usage()
 {
     const CliRun run = run_cli({QStringLiteral("--eval"), QStringLiteral("--help")});
     QCOMPARE(run.exit_code, 0);
     QVERIFY(run.out.startsWith("Usage: quillix-cli"));
     for (const char* option :
-         {"--eval", "--capital", "--full", "--places", "--mode", "--separators", "--cursor", "--version"})
+         {"--eval", "--capital", "--total", "--full", "--places", "--mode", "--separators", "--cursor", "--version"})
         QVERIFY2(run.out.contains(option), option);
     QVERIFY(!run.out.contains("not available"));
 }

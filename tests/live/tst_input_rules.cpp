@@ -87,6 +87,9 @@ void TstInputRules::key_press_data()
                                       << "－" << false << true << true << type << "-";
     QTest::newRow("full-width equals") << int(Qt::Key(0xFF1D))
                                        << "＝" << false << true << true << type << "=";
+    QTest::newRow("ten thousand passes") << int(Qt::Key(0x4E07)) << "万" << false << true << true << pass << "";
+    QTest::newRow("hundred million passes") << int(Qt::Key(0x4EBF)) << "亿" << false << true << true << pass << "";
+    QTest::newRow("yuan blocked") << int(Qt::Key(0x5143)) << "元" << false << true << true << block << "";
     QTest::newRow("full-width digit") << int(Qt::Key(0xFF17))
                                       << "７" << false << true << true << type << "7";
     QTest::newRow("full-width star is times") << int(Qt::Key(0xFF0A))
@@ -150,6 +153,8 @@ void TstInputRules::committed_text_data()
     QTest::newRow("full-width percent is kept as it is") << "1000＋13％" << true << "1000+13％";
     QTest::newRow("percent is the percentage under restriction") << "200*5%" << true << "200×5％";
     QTest::newRow("percent is the remainder without restriction") << "7%2" << false << "7%2";
+    QTest::newRow("ten thousands and hundred millions pass") << "3.5万×12＋1亿" << true << "3.5万×12+1亿";
+    QTest::newRow("other characters beside them do not") << "3万元" << true << "3万";
 }
 
 void TstInputRules::committed_text()
