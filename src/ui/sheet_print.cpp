@@ -1,5 +1,6 @@
 #include "ui/sheet_print.h"
 
+#include "ui/pdf_text_map.h"
 #include "ui/row_ends.h"
 
 #include <QFontMetricsF>
@@ -74,6 +75,15 @@ QList<QTextLayout::FormatRange> formats_of(const QTextBlock& block)
 QString page_footer(int page, int pages)
 {
     return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages);
+}
+
+int name_sheet_characters(QByteArray& pdf, const PaperSheet& sheet)
+{
+    QFont font;
+    font.fromString(sheet.font);
+    // Every text paint_sheet draws; the footers differ by their digits only.
+    const QString drawn = sheet.lines.join(u'\n') + sheet.texts.header + sheet.texts.totals + page_footer(1, 1);
+    return name_drawn_characters(pdf, drawn, font);
 }
 
 PaintOutcome paint_sheet(QPagedPaintDevice& device, const PaperSheet& sheet, const PaintControl& control)

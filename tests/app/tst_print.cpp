@@ -84,6 +84,8 @@ private slots:
     void name_without_suffix_asks_before_replacing_data();
     void name_without_suffix_asks_before_replacing();
     void print_goes_through_the_dialog();
+    void chinese_text_reads_back_as_written_data();
+    void chinese_text_reads_back_as_written();
     void export_runs_while_the_window_answers();
     void cancelled_job_leaves_nothing_data();
     void cancelled_job_leaves_nothing();
@@ -120,10 +122,6 @@ private:
         if (!process.waitForFinished(30'000) || process.exitCode() != 0)
             return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromUtf8(process.readAllStandardError()));
         QString text = QString::fromUtf8(process.readAllStandardOutput());
-        // The CJK font draws some characters with the glyph of a radical
-        // that looks the same, and the PDF's text map names the radical.
-        text.replace(QChar(0x2EDA), QStringLiteral("页"));
-        text.replace(QChar(0x2F8F), QStringLiteral("行"));
         text.replace(QChar(0x3000), u' ');
         text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         return text;
@@ -434,6 +432,33 @@ void TstPrint::print_goes_through_the_dialog()
     QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
     QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
     QVERIFY(messages.isEmpty());
+}
+
+void TstPrint::chinese_text_reads_back_as_written_data()
+{
+    QTest::addColumn<MenuCommand>("command");
+    QTest::newRow("导出PDF") << MenuCommand::ExportPdf;
+    QTest::newRow("打印 to a PDF file") << MenuCommand::Print;
+}
+
+// The CJK fonts draw 用, 页, 行 and many more with the glyph of a look-alike
+// radical; the PDF's text names what the sheet holds, so that searching it
+// for «办公用品» finds the line.
+void TstPrint::chinese_text_reads_back_as_written()
+{
+    QFETCH(MenuCommand, command);
+    const QString sheet = QStringLiteral("办公用品 第1页\n胶水 八百 一二三\n运费 行李 12.50\n3+4=7");
+    set_text(sheet);
+    QTRY_VERIFY(bar_text().contains(QStringLiteral("计数 ")));
+    pdf_path = QDir(out_.path()).filePath(QStringLiteral("chinese.pdf"));
+    print_path = pdf_path;
+    QFile::remove(pdf_path);
+    run(command);
+    QVERIFY(messages.isEmpty());
+    const QString text = pdf_text(pdf_path);
+    QVERIFY2(text.contains(sheet + u'\n'), qPrintable(text));
+    QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
+    QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
 }
 
 // The pages are painted from the lines as they stood when the command was
