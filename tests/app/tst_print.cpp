@@ -86,6 +86,8 @@ private slots:
     void print_goes_through_the_dialog();
     void chinese_text_reads_back_as_written_data();
     void chinese_text_reads_back_as_written();
+    void totals_keep_the_last_line_with_them_data();
+    void totals_keep_the_last_line_with_them();
     void export_runs_while_the_window_answers();
     void cancelled_job_leaves_nothing_data();
     void cancelled_job_leaves_nothing();
@@ -459,6 +461,44 @@ void TstPrint::chinese_text_reads_back_as_written()
     QVERIFY2(text.contains(sheet + u'\n'), qPrintable(text));
     QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
     QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
+}
+
+void TstPrint::totals_keep_the_last_line_with_them_data()
+{
+    QTest::addColumn<int>("short_by");  // lines fewer than a full first page holds
+    QTest::newRow("the last line fills the first page") << 0;
+    QTest::newRow("the gap before the totals ends the first page") << 1;
+}
+
+// Where the totals no longer fit under the last line, the last line goes
+// over to the next page with them.
+void TstPrint::totals_keep_the_last_line_with_them()
+{
+    QFETCH(int, short_by);
+    auto numbers = [](int count) {
+        QStringList lines;
+        for (int i = 1; i <= count; ++i)
+            lines << QString::number(i);
+        return lines.join(u'\n');
+    };
+    auto pages_of = [this, &numbers](int count) {
+        set_text(numbers(count));
+        pdf_path = QDir(out_.path()).filePath(QStringLiteral("pages%1.pdf").arg(count));
+        run(MenuCommand::ExportPdf);
+        return pdf_text(pdf_path).split(u'\f');
+    };
+    // The lines a page holds, from a sheet longer than one.
+    const QStringList first_page = pages_of(200).first().split(u'\n');
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    const int per_page = static_cast<int>(first_page.filter(number).size());
+    QVERIFY2(per_page > 10, qPrintable(first_page.join(u'|')));
+
+    const int count = per_page - short_by;
+    const QStringList pages = pages_of(count);
+    const QStringList with_totals = pages.filter(QStringLiteral("合计"));
+    QCOMPARE(with_totals.size(), 1);
+    QVERIFY2(with_totals.first().split(u'\n').contains(QString::number(count)), qPrintable(pages.join(u'|')));
+    QVERIFY2(pages.first().split(u'\n').contains(QString::number(count - 1)), qPrintable(pages.join(u'|')));
 }
 
 // The pages are painted from the lines as they stood when the command was
