@@ -159,6 +159,34 @@ std::optional<FigureTotals> SheetTotals::totals(int first, int last) const
     return sum;
 }
 
+bool SheetTotals::visit_figures(int first, int last,
+                                const std::function<void(QStringView line, const LineFigure& figure)>& visit) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, lines_.size() - 1);
+    // Two rounds: the first makes sure that none waits, so that a caller
+    // never gets part of the lines.
+    for (const bool visiting : {false, true}) {
+        int run_start = 0;
+        for (qsizetype run = 0; run < lines_.run_count() && run_start <= last; ++run) {
+            const QList<Entry>& entries = lines_.run(run);
+            const int run_end = run_start + static_cast<int>(entries.size()) - 1;
+            if (run_end >= first && (visiting || lines_.tally(run).unjudged > 0)) {
+                const int from = std::max(first, run_start) - run_start;
+                const int to = std::min(last, run_end) - run_start;
+                for (int i = from; i <= to; ++i) {
+                    if (!visiting && !entries[i].judged)
+                        return false;
+                    if (visiting)
+                        visit(entries[i].text, entries[i].figure);
+                }
+            }
+            run_start = run_end + 1;
+        }
+    }
+    return true;
+}
+
 QString pending_totals_text(double share, const ResultFormat& format, int selected_lines)
 {
     // Never 100% while something waits.
