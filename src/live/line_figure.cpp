@@ -193,6 +193,11 @@ bool strip_currency_mark(QStringView& text, bool back)
 
 }  // namespace
 
+bool is_plain_figure(QStringView text)
+{
+    return is_plain_number(text.trimmed());
+}
+
 QString read_figure(QStringView text)
 {
     // No amount DecimalSum takes is written longer, its group marks and

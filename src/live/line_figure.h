@@ -54,6 +54,12 @@ struct LineFigure {
 // number or a word.
 [[nodiscard]] QString read_figure(QStringView text);
 
+// Whether `text`, white space at its ends aside, is a number as a
+// spreadsheet column holds it: an optional "-", ASCII digits ungrouped or
+// grouped by "," in threes, an optional fraction. Calculating such a line
+// gives the amount it stands for.
+[[nodiscard]] bool is_plain_figure(QStringView text);
+
 // A line with "=" gives the number directly behind its last "=" (a result
 // number as result_number_length reads it, «1e-05» whole), Stale when
 // find_stale_results under `format` marks that result, Unread when no

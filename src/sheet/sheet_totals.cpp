@@ -207,6 +207,39 @@ QList<int> SheetTotals::unread_lines(int first, int last, int most) const
     return found;
 }
 
+bool SheetTotals::visit_figures(int first, int last,
+                                const std::function<void(QStringView line, const LineFigure& figure)>& visit) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, lines_.size() - 1);
+    // Two rounds: the first makes sure that none waits, so that a caller
+    // never gets part of the lines.
+    for (const bool visiting : {false, true}) {
+        int run_start = 0;
+        for (qsizetype run = 0; run < lines_.run_count() && run_start <= last; ++run) {
+            const QList<Entry>& entries = lines_.run(run);
+            const int run_end = run_start + static_cast<int>(entries.size()) - 1;
+            const RunTally& tally = lines_.tally(run);
+            // A run whose results were judged under an earlier format waits
+            // as much as one with lines not judged at all.
+            if (!visiting && run_end >= first && tally.format_changed && tally.judged_results > 0)
+                return false;
+            if (run_end >= first && (visiting || tally.unjudged > 0)) {
+                const int from = std::max(first, run_start) - run_start;
+                const int to = std::min(last, run_end) - run_start;
+                for (int i = from; i <= to; ++i) {
+                    if (!visiting && !entries[i].judged)
+                        return false;
+                    if (visiting)
+                        visit(entries[i].text, entries[i].figure);
+                }
+            }
+            run_start = run_end + 1;
+        }
+    }
+    return true;
+}
+
 QString pending_totals_text(double share, const ResultFormat& format, int selected_lines)
 {
     // Never 100% while something waits.

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // The totals of lines `first` to `last` (clamped to the text), or nullopt
     // while some of them still wait to be judged.
     [[nodiscard]] std::optional<FigureTotals> totals(int first, int last) const;
+    // Calls `visit` with the text and the figure of lines `first` to `last`
+    // (clamped to the text), in order; false, and nothing visited, while
+    // some of them still wait to be judged.
+    bool visit_figures(int first, int last,
+                       const std::function<void(QStringView line, const LineFigure& figure)>& visit) const;
 
     // The first `most` of lines `first` to `last` whose digits gave no
     // figure (FigureKind::Unread), by their index; lines still waiting to be

@@ -1,5 +1,6 @@
 #include "ui/sheet_print.h"
 
+#include "ui/pdf_text_map.h"
 #include "ui/row_ends.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillix {
@@ -58,6 +60,82 @@ std::unique_ptr<QTextLayout> lay_out(const QString& text, const QList<QTextLayou
     return layout;
 }
 
+// A row of a paragraph.
+struct RowRef {
+    std::size_t paragraph = 0;
+    int row = 0;
+};
+
+// Rows go to the page they fit on; a row is never split, and a row taller
+// than a page still gets a page of its own. Paragraph `gap` is the line's
+// gap in front of the totals, which no page starts with. A new page starts
+// at `break_before` unless it already starts a page.
+std::vector<PlacedRow> place_rows(const std::vector<Paragraph>& paragraphs, std::size_t gap, qreal body_height,
+                                  std::optional<RowRef> break_before = std::nullopt)
+{
+    std::vector<PlacedRow> rows;
+    int page = 0;
+    qreal top = 0;
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        const QTextLayout& layout = *paragraphs[p].layout;
+        for (int r = 0; r < layout.lineCount(); ++r) {
+            const qreal row_height = layout.lineAt(r).height();
+            const bool forced = break_before && break_before->paragraph == p && break_before->row == r;
+            if (top > 0 && (forced || top + row_height > body_height)) {
+                ++page;
+                top = 0;
+            }
+            if (p == gap && top == 0)
+                continue;
+            rows.push_back({p, r, page, top});
+            top += row_height;
+        }
+    }
+    return rows;
+}
+
+// The index in `rows` of the first row of the totals when it starts a page
+// below the sheet's last line; nullopt when the totals share a page with
+// the line before them.
+std::optional<std::size_t> lone_totals(const std::vector<PlacedRow>& rows, std::size_t totals)
+{
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i].paragraph == totals)
+            return rows[i].page != rows[i - 1].page ? std::optional(i) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Places the rows so that the totals never stand alone at the top of a
+// page: the sheet's last line goes over with them, whole when the three fit
+// on a page, else its last row.
+std::vector<PlacedRow> place_rows_with_totals(const std::vector<Paragraph>& paragraphs, std::size_t gap,
+                                              qreal body_height)
+{
+    std::vector<PlacedRow> rows = place_rows(paragraphs, gap, body_height);
+    const std::optional<std::size_t> lone = lone_totals(rows, gap + 1);
+    if (!lone || gap == 0)
+        return rows;
+    const std::size_t last_line = gap - 1;
+    const int last_rows = paragraphs[last_line].layout->lineCount();
+    // The rows of the last line on the page before the totals, past the gap
+    // that may end that page.
+    std::size_t end = *lone;
+    if (rows[end - 1].paragraph == gap)
+        --end;
+    if (end == 0 || rows[end - 1].paragraph != last_line)
+        return rows;
+    std::size_t first = end - 1;
+    while (first > 0 && rows[first - 1].paragraph == last_line && rows[first - 1].page == rows[end - 1].page)
+        --first;
+    for (const int row : {rows[first].row, last_rows - 1}) {
+        std::vector<PlacedRow> moved = place_rows(paragraphs, gap, body_height, RowRef{last_line, row});
+        if (!lone_totals(moved, gap + 1))
+            return moved;
+    }
+    return rows;
+}
+
 QList<QTextLayout::FormatRange> formats_of(const QTextBlock& block)
 {
     QList<QTextLayout::FormatRange> formats;
@@ -74,6 +152,15 @@ QList<QTextLayout::FormatRange> formats_of(const QTextBlock& block)
 QString page_footer(int page, int pages)
 {
     return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(pages);
+}
+
+int name_sheet_characters(QByteArray& pdf, const PaperSheet& sheet)
+{
+    QFont font;
+    font.fromString(sheet.font);
+    // Every text paint_sheet draws; the footers differ by their digits only.
+    const QString drawn = sheet.lines.join(u'\n') + sheet.texts.header + sheet.texts.totals + page_footer(1, 1);
+    return name_drawn_characters(pdf, drawn, font);
 }
 
 PaintOutcome paint_sheet(QPagedPaintDevice& device, const PaperSheet& sheet, const PaintControl& control)
@@ -141,27 +228,8 @@ PaintOutcome paint_sheet(QPagedPaintDevice& device, const PaperSheet& sheet, con
     paragraphs.push_back({lay_out(QString(), {}, font, device, width)});
     paragraphs.push_back({lay_out(sheet.texts.totals, {}, font, device, width)});
 
-    // Rows go to the page they fit on; a row is never split, and a row
-    // taller than a page still gets a page of its own.
-    std::vector<PlacedRow> rows;
-    int page = 0;
-    qreal top = 0;
-    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
-        const QTextLayout& layout = *paragraphs[p].layout;
-        for (int r = 0; r < layout.lineCount(); ++r) {
-            const qreal row_height = layout.lineAt(r).height();
-            if (top > 0 && top + row_height > body_height) {
-                ++page;
-                top = 0;
-            }
-            // No page starts with the gap in front of the totals.
-            if (p == gap && top == 0)
-                continue;
-            rows.push_back({p, r, page, top});
-            top += row_height;
-        }
-    }
-    const int pages = page + 1;
+    const std::vector<PlacedRow> rows = place_rows_with_totals(paragraphs, gap, body_height);
+    const int pages = rows.empty() ? 1 : rows.back().page + 1;
 
     if (stop_requested() || (control.may_begin_painting && !control.may_begin_painting()))
         return PaintOutcome::Stopped;

@@ -17,6 +17,7 @@
 #include "arith/result_format.h"
 #include "ui/color_tags.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -71,5 +72,12 @@ struct PaintControl {
 
 // The footer of page `page` (from 1) of `pages`.
 [[nodiscard]] QString page_footer(int page, int pages);
+
+// Makes the text layer of `pdf`, which paint_sheet painted from `sheet`,
+// name the characters the sheet holds where Qt's PDF engine named
+// look-alikes (see pdf_text_map.h), so that the file's text can be searched
+// and copied as written.
+// The number of names corrected.
+int name_sheet_characters(QByteArray& pdf, const PaperSheet& sheet);
 
 }  // namespace quillix

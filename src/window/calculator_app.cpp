@@ -237,6 +237,7 @@ void CalculatorApp::_connect_menu()
          }},
         {MenuCommand::CopyCapitalAmount, [this] { copy_capital_amount(); }},
         {MenuCommand::CopyTotal, [this] { copy_total(); }},
+        {MenuCommand::CopyTable, [this] { totals_controller_->copy_table(); }},
         {MenuCommand::Print, [this] { print_sheet(); }},
         {MenuCommand::ExportPdf, [this] { export_pdf(); }},
         {MenuCommand::ChangeFont, [this] { change_font(); }},

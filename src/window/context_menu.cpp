@@ -35,6 +35,7 @@ const MenuEntry MENU_ENTRIES[] = {
     {COMMAND, u"粘贴", MenuCommand::Paste},
     {COMMAND, u"复制大写金额", MenuCommand::CopyCapitalAmount},
     {COMMAND, u"复制合计", MenuCommand::CopyTotal},
+    {COMMAND, u"复制为表格", MenuCommand::CopyTable},
     {COMMAND, u"打印...", MenuCommand::Print},
     {COMMAND, u"导出PDF...", MenuCommand::ExportPdf},
     SEPARATOR,

@@ -24,6 +24,7 @@ enum class MenuCommand {
     Paste,
     CopyCapitalAmount,
     CopyTotal,
+    CopyTable,
     Print,
     ExportPdf,
     ChangeFont,

@@ -343,12 +343,16 @@ void InputController::on_key_release(QKeyEvent* event)
     const bool pressed_with_control = pressed->with_control;
     if (!event->isAutoRepeat() || pressed.key() != event->key())
         keys_pressed_.erase(pressed);
-    // A pasted amount alone is a figure, not a calculation: the pass of the
-    // paste's own release would make a pasted «(345.67)» the calculation
-    // 345.67, the opposite of the amount it stands for.
-    if (runs_pass && pressed_with_control && event->key() == Qt::Key_V &&
-        !read_figure(area_->textCursor().block().text()).isEmpty())
-        runs_pass = false;
+    // A pasted amount alone in a finance document's form is a figure, not a
+    // calculation: the pass of the paste's own release would make a pasted
+    // «(345.67)» the calculation 345.67, the opposite of the amount it
+    // stands for. A plain number still gets its result, as it always has:
+    // the two agree.
+    if (runs_pass && pressed_with_control && event->key() == Qt::Key_V) {
+        const QString line = area_->textCursor().block().text();
+        if (!is_plain_figure(line) && !read_figure(line).isEmpty())
+            runs_pass = false;
+    }
     if (runs_pass)
         actions_.run_pass(pressed_with_control ? PassClipboard::Leave : PassClipboard::CopyResult);
 }

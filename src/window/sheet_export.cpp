@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -29,6 +30,20 @@ QPageLayout paper_layout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                        QPageLayout::Millimeter);
+}
+
+// A print to a PDF file gets the same text layer as an export: the file the
+// printer wrote is read back, corrected and put in its place whole. Where
+// that fails the file stays as the printer wrote it, its pages right.
+void name_printed_characters(const QPrinter& printer, const PaperSheet& sheet)
+{
+    QFile file(printer.outputFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray pdf = file.readAll();
+    file.close();
+    if (name_sheet_characters(pdf, sheet) > 0)
+        (void)write_file_atomically(printer.outputFileName(), pdf);
 }
 
 }  // namespace
@@ -128,6 +143,8 @@ void SheetExport::print()
         switch (paint_sheet(*job.printer, job.sheet, control)) {
         case PaintOutcome::Painted:
             job.outcome = Job::Outcome::Done;
+            if (job.printer->outputFormat() == QPrinter::PdfFormat)
+                name_printed_characters(*job.printer, job.sheet);
             break;
         case PaintOutcome::Failed:
             job.outcome = Job::Outcome::Failed;
@@ -192,6 +209,7 @@ void SheetExport::export_pdf()
             job.problem = QStringLiteral("无法导出PDF：无法生成PDF页面。");
             return;
         }
+        name_sheet_characters(pdf, job.sheet);
         if (const std::optional<QString> problem = write_file_atomically(job.pdf_path, pdf)) {
             job.outcome = Job::Outcome::Failed;
             job.problem = QStringLiteral("无法导出PDF：") + *problem;

@@ -10,6 +10,7 @@
 #include "arith/capital_amount.h"
 #include "live/line_figure.h"
 #include "live/line_pass.h"
+#include "live/sheet_table.h"
 #include "ui/color_tags.h"
 #include "ui/totals_bar.h"
 
@@ -101,6 +102,19 @@ void TotalsController::copy_total()
     if (!totals || totals->count == 0)
         return;
     QGuiApplication::clipboard()->setText(totals->sum.format(copy_format_of(options_)));
+}
+
+void TotalsController::copy_table()
+{
+    const TotalsScope scope = upkeep_->scope();
+    if (!finisher_->finish(scope.first, scope.last, QStringLiteral("复制为表格")))
+        return;
+    SheetTable table(copy_format_of(options_),
+                     options_.copy_without_separators ? TableSeparators::Dropped : TableSeparators::AsWritten);
+    auto add = [&table](QStringView line, const LineFigure& figure) { table.add_line(line, figure); };
+    const bool judged = parts_.totals->visit_figures(scope.first, scope.last, add);
+    if (judged)
+        QGuiApplication::clipboard()->setText(table.text());
 }
 
 // A copy of the lines as the text holds them (the mirror's, cheap to

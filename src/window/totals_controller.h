@@ -2,7 +2,9 @@
 
 // The totals of the sheet as the user asks for them: what they are of (the
 // selected lines, else all), the bar that shows them (kept by TotalsUpkeep),
-// and the commands that copy them, 复制合计 and 复制大写金额. A total goes
+// and the commands that copy them, 复制合计, 复制大写金额 and 复制为表格
+// (the lines with their results and the total, as a spreadsheet's cells
+// take them). A total goes
 // anywhere only once every line it covers is up to date.
 
 #include "store/app_options.h"
@@ -62,6 +64,7 @@ public:
 
     void copy_capital_amount();
     void copy_total();
+    void copy_table();
     // The lines to put on paper with their totals, as plain data; nullopt
     // when the user cancelled the work the sheet waited for.
     [[nodiscard]] std::optional<PaperSheet> paper_sheet(const QString& title);

@@ -994,7 +994,7 @@ void TstCalculatorApp::closing_saves_options_and_text()
 void TstCalculatorApp::menu_has_its_entries_in_order()
 {
     QCOMPARE(menu_labels(CalculatorAppTestAccess::menu(*app).menu()),
-             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "复制合计", "打印...", "导出PDF...", "-", "外观设置",
+             (QStringList{"清空", "-", "剪切", "复制", "粘贴", "复制大写金额", "复制合计", "复制为表格", "打印...", "导出PDF...", "-", "外观设置",
                           "小数位数设置...", "-", "千分位分节显示", "仅允许输入数字", "窗口总在最前端", "自动复制计算结果",
                           "显示合计栏", "复制时去掉千分位", "-", "关于……"}));
     QCOMPARE(menu_labels(CalculatorAppTestAccess::menu(*app).submenu()), (QStringList{"字体字号...", "数字颜色...", "符号颜色...", "结果颜色..."}));

@@ -84,6 +84,10 @@ private slots:
     void name_without_suffix_asks_before_replacing_data();
     void name_without_suffix_asks_before_replacing();
     void print_goes_through_the_dialog();
+    void chinese_text_reads_back_as_written_data();
+    void chinese_text_reads_back_as_written();
+    void totals_keep_the_last_line_with_them_data();
+    void totals_keep_the_last_line_with_them();
     void export_runs_while_the_window_answers();
     void cancelled_job_leaves_nothing_data();
     void cancelled_job_leaves_nothing();
@@ -120,10 +124,6 @@ private:
         if (!process.waitForFinished(30'000) || process.exitCode() != 0)
             return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromUtf8(process.readAllStandardError()));
         QString text = QString::fromUtf8(process.readAllStandardOutput());
-        // The CJK font draws some characters with the glyph of a radical
-        // that looks the same, and the PDF's text map names the radical.
-        text.replace(QChar(0x2EDA), QStringLiteral("页"));
-        text.replace(QChar(0x2F8F), QStringLiteral("行"));
         text.replace(QChar(0x3000), u' ');
         text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         return text;
@@ -434,6 +434,71 @@ void TstPrint::print_goes_through_the_dialog()
     QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
     QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
     QVERIFY(messages.isEmpty());
+}
+
+void TstPrint::chinese_text_reads_back_as_written_data()
+{
+    QTest::addColumn<MenuCommand>("command");
+    QTest::newRow("导出PDF") << MenuCommand::ExportPdf;
+    QTest::newRow("打印 to a PDF file") << MenuCommand::Print;
+}
+
+// The CJK fonts draw 用, 页, 行 and many more with the glyph of a look-alike
+// radical; the PDF's text names what the sheet holds, so that searching it
+// for «办公用品» finds the line.
+void TstPrint::chinese_text_reads_back_as_written()
+{
+    QFETCH(MenuCommand, command);
+    const QString sheet = QStringLiteral("办公用品 第1页\n胶水 八百 一二三\n运费 行李 12.50\n3+4=7");
+    set_text(sheet);
+    QTRY_VERIFY(bar_text().contains(QStringLiteral("计数 ")));
+    pdf_path = QDir(out_.path()).filePath(QStringLiteral("chinese.pdf"));
+    print_path = pdf_path;
+    QFile::remove(pdf_path);
+    run(command);
+    QVERIFY(messages.isEmpty());
+    const QString text = pdf_text(pdf_path);
+    QVERIFY2(text.contains(sheet + u'\n'), qPrintable(text));
+    QVERIFY2(text.contains(spaced(bar_text())), qPrintable(text));
+    QVERIFY2(text.contains(footer(1, 1)), qPrintable(text));
+}
+
+void TstPrint::totals_keep_the_last_line_with_them_data()
+{
+    QTest::addColumn<int>("short_by");  // lines fewer than a full first page holds
+    QTest::newRow("the last line fills the first page") << 0;
+    QTest::newRow("the gap before the totals ends the first page") << 1;
+}
+
+// Where the totals no longer fit under the last line, the last line goes
+// over to the next page with them.
+void TstPrint::totals_keep_the_last_line_with_them()
+{
+    QFETCH(int, short_by);
+    auto numbers = [](int count) {
+        QStringList lines;
+        for (int i = 1; i <= count; ++i)
+            lines << QString::number(i);
+        return lines.join(u'\n');
+    };
+    auto pages_of = [this, &numbers](int count) {
+        set_text(numbers(count));
+        pdf_path = QDir(out_.path()).filePath(QStringLiteral("pages%1.pdf").arg(count));
+        run(MenuCommand::ExportPdf);
+        return pdf_text(pdf_path).split(u'\f');
+    };
+    // The lines a page holds, from a sheet longer than one.
+    const QStringList first_page = pages_of(200).first().split(u'\n');
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    const int per_page = static_cast<int>(first_page.filter(number).size());
+    QVERIFY2(per_page > 10, qPrintable(first_page.join(u'|')));
+
+    const int count = per_page - short_by;
+    const QStringList pages = pages_of(count);
+    const QStringList with_totals = pages.filter(QStringLiteral("合计"));
+    QCOMPARE(with_totals.size(), 1);
+    QVERIFY2(with_totals.first().split(u'\n').contains(QString::number(count)), qPrintable(pages.join(u'|')));
+    QVERIFY2(pages.first().split(u'\n').contains(QString::number(count - 1)), qPrintable(pages.join(u'|')));
 }
 
 // The pages are painted from the lines as they stood when the command was

@@ -1,7 +1,8 @@
 // The totals kept from the lines that change must read as the lines
 // themselves add up, after any run of changes: the sheet is kept in runs of
 // lines, split once one grows past 1,024, and a range of whole runs is added
-// up from the runs' own sums.
+// up from the runs' own sums. The lines and their figures can be visited
+// in order once judged.
 
 #include "sheet/sheet_totals.h"
 
@@ -165,6 +166,16 @@ void TestSheetTotals::totals_follow_random_changes()
             else
                 totals.judge_until(QDeadlineTimer(0));  // one line, maybe outside the range
             const std::optional<FigureTotals> kept = totals.totals(from, to);
+            // The lines visited are those of the range, in order, each with
+            // the figure it counts by; none while some wait.
+            QStringList visited;
+            const bool judged = totals.visit_figures(from, to, [&](QStringView line, const LineFigure& figure) {
+                visited << line.toString();
+                const LineFigure expected = figures.contains(visited.last()) ? figures.value(visited.last()) : figure;
+                QCOMPARE(figure, expected);
+            });
+            QCOMPARE(judged, kept.has_value());
+            QCOMPARE(visited, judged ? lines.mid(from, to - from + 1) : QStringList());
             if (!kept) {
                 QVERIFY(!range_judged);
                 continue;

@@ -40,6 +40,8 @@ private slots:
     void copy_total_data();
     void copy_total();
     void copy_total_is_disabled_without_a_figure();
+    void copy_table_data();
+    void copy_table();
     void capital_amount_of_a_selection_is_of_its_total();
     void auto_copy_drops_the_separators_on_request();
     void hidden_bar_is_saved_and_stays_hidden();
@@ -255,6 +257,40 @@ void TstTotals::copy_total_is_disabled_without_a_figure()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
+void TstTotals::copy_table_data()
+{
+    QTest::addColumn<QList<int>>("selection");  // first line, column, last line, column; empty: none
+    QTest::addColumn<bool>("without_separators");
+    QTest::addColumn<QString>("copied");
+
+    QTest::newRow("no selection: every line")
+        << QList<int>{} << false
+        << QStringLiteral("1,234.50\n2,000\n345.67\nnote\n1+2\t3\n5×5\t26\t已过期\n合计\t3,583.17\n");
+    QTest::newRow("the selected lines") << QList<int>{1, 2, 4, 1} << false
+                                        << QStringLiteral("2,000\n345.67\nnote\n1+2\t3\n合计\t2,348.67\n");
+    QTest::newRow("without separators")
+        << QList<int>{} << true
+        << QStringLiteral("1234.50\n2000\n345.67\nnote\n1+2\t3\n5×5\t26\t已过期\n合计\t3583.17\n");
+}
+
+// The lines go out as the bar totals them, brought up to date first; the
+// text keeps its commas.
+void TstTotals::copy_table()
+{
+    QFETCH(QList<int>, selection);
+    QFETCH(bool, without_separators);
+    QFETCH(QString, copied);
+    const QString sheet = INVOICES + QStringLiteral("\n5×5=26");
+    set_text(sheet);
+    if (!selection.isEmpty())
+        select_lines(selection[0], selection[1], selection[2], selection[3]);
+    if (without_separators)
+        action(MenuCommand::ToggleCopyWithoutSeparators)->trigger();
+    action(MenuCommand::CopyTable)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QCOMPARE(area()->toPlainText(), sheet);
+}
+
 void TstTotals::capital_amount_of_a_selection_is_of_its_total()
 {
     set_text(INVOICES);
@@ -372,6 +408,11 @@ void TstTotals::pasted_amount_at_the_cursor_stands()
     QGuiApplication::clipboard()->setText(QStringLiteral("\n2+3"));
     QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(area()->toPlainText(), QStringLiteral("1+2=3\n(345.67)\n2+3=5"));
+    // A plain number there is calculated as it always was: its result is
+    // the amount it stands for.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n1,234.50"));
+    QTest::keyClick(area(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(area()->toPlainText(), QStringLiteral("1+2=3\n(345.67)\n2+3=5\n1,234.50=1,234.5"));
 }
 
 // Typed, accounting parentheses are the evaluator's: a calculation.
