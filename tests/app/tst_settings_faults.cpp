@@ -48,7 +48,7 @@ constexpr int SAVE_FAILED = 3;
 
 // A text large enough that its save takes a few system calls' worth of time,
 // so that kills land before, during and after the write.
-QString big_text()
+[[maybe_unused]] QString big_text()
 {
     QString text;
     for (int i = 0; text.size() < 1024 * 1024; ++i)
@@ -79,7 +79,7 @@ struct ReplacedFile {
     std::function<std::optional<QString>(const QString& path)> load;
 };
 
-ReplacedFile replaced_file(FileKind kind)
+[[maybe_unused]] ReplacedFile replaced_file(FileKind kind)
 {
     const QString old_text = QStringLiteral("1+2=3");
     if (kind == FileKind::Recovery) {
