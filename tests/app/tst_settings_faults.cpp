@@ -466,7 +466,8 @@ void TstSettingsFaults::missing_folder_is_reported()
 
     const std::optional<QString> error = write_settings_file(path, new_options(), QStringLiteral("new"));
     QVERIFY(error.has_value());
-    QCOMPARE(*error, QStringLiteral("所在文件夹不存在（%1）").arg(path));
+    // The path as the user types it on this system: with backslashes on Windows.
+    QCOMPARE(*error, QStringLiteral("所在文件夹不存在（%1）").arg(QDir::toNativeSeparators(path)));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
