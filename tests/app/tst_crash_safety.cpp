@@ -315,6 +315,9 @@ void TstCrashSafety::recolouring_does_not_hold_up_the_recovery_write()
 // empty text over it and removed the recovery file, losing both.
 void TstCrashSafety::signal_before_the_text_is_back_keeps_it()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QVERIFY(write_bytes(home.filePath(SETTINGS_NAME), settings_file_bytes(AppOptions(), QStringLiteral("saved"))));
@@ -330,6 +333,7 @@ void TstCrashSafety::signal_before_the_text_is_back_keeps_it()
     QCOMPARE(child.exitCode(), 0);
     AppOptions read;
     QCOMPARE(read_settings_file(home.filePath(SETTINGS_NAME), read).last_content, CALCULATED_TEXT);
+#endif
 }
 
 // A file's own sync covers its content, not its name in the folder: after
