@@ -2,6 +2,7 @@
 // or a whole sheet are still being calculated, totals that are not final
 // yet, and a start after a run that ended in the middle of such work.
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "sheet/idle_scheduler.h"
 #include "store/settings_file.h"
@@ -125,7 +126,7 @@ private:
 void TstBackgroundWork::initTestCase()
 {
     QVERIFY(home_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
 }
 
 void TstBackgroundWork::init()

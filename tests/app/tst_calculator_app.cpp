@@ -1,6 +1,7 @@
 // The window driven as a user drives it: real key and mouse events on the
 // text area, then the text, the cursor, the clipboard and the colours.
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "recovered_text.h"
 #include "sheet/edit_history.h"
@@ -260,7 +261,7 @@ private:
 void TstCalculatorApp::initTestCase()
 {
     QVERIFY(home_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
 }
 
 // Each test starts in a working directory of its own, without Calc.dat.

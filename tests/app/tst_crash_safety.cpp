@@ -5,6 +5,7 @@
 // "--child <text> [color]" it runs Quillix as main() does, types the text
 // once the window is shown and then opens the colour chooser if asked.
 
+#include "test_home.h"
 #include "file_bytes.h"
 #include "recovered_text.h"
 #include "app/application_main.h"
@@ -141,7 +142,7 @@ std::unique_ptr<QProcess> start_quillix(const QString& home, const QString& text
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
+    quillix::testing::use_home_folder(environment, home);
     // The socket that finds a running Quillix goes there too, so that a
     // killed child leaves none behind.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
@@ -225,7 +226,7 @@ void TstCrashSafety::killed_after_typing_paused_keeps_the_text()
 
     // The next start, in this process: the dead child's lock must not keep
     // the text from it, and the recovery file's text wins.
-    qputenv("HOME", home.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home.path());
     QList<MessageBoxRequest> messages;
     AppServices services;
     services.show_message = [&messages](QWidget*, const MessageBoxRequest& request) { messages.append(request); };
@@ -243,6 +244,9 @@ void TstCrashSafety::killed_after_typing_paused_keeps_the_text()
 
 void TstCrashSafety::signal_closes_and_saves_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QTest::addColumn<int>("signal_number");
     // Whether the signal waits until the recovery file holds the text.
     QTest::addColumn<bool>("after_pause");
@@ -251,10 +255,14 @@ void TstCrashSafety::signal_closes_and_saves_data()
     QTest::newRow("SIGTERM after the pause") << int(SIGTERM) << true;
     QTest::newRow("SIGHUP after the pause") << int(SIGHUP) << true;
     QTest::newRow("SIGINT after the pause") << int(SIGINT) << true;
+#endif
 }
 
 void TstCrashSafety::signal_closes_and_saves()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QFETCH(int, signal_number);
     QFETCH(bool, after_pause);
 
@@ -272,13 +280,14 @@ void TstCrashSafety::signal_closes_and_saves()
     QCOMPARE(quillix::testing::without_saved_at(read_bytes(home.filePath(SETTINGS_NAME))), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
     // Neither the recovery file, its lock nor a temporary file stays behind.
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{SETTINGS_NAME});
+#endif
 }
 
 void TstCrashSafety::recolouring_does_not_hold_up_the_recovery_write()
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    qputenv("HOME", home.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home.path());
     AppServices services;
     services.show_message = [](QWidget*, const MessageBoxRequest& request) { QFAIL(qPrintable(request.text)); };
     bool red = false;
@@ -306,13 +315,16 @@ void TstCrashSafety::recolouring_does_not_hold_up_the_recovery_write()
 // empty text over it and removed the recovery file, losing both.
 void TstCrashSafety::signal_before_the_text_is_back_keeps_it()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QVERIFY(write_bytes(home.filePath(SETTINGS_NAME), settings_file_bytes(AppOptions(), QStringLiteral("saved"))));
     QVERIFY(write_bytes(home.filePath(RECOVERY_NAME), recovery_file_bytes(CALCULATED_TEXT)));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
+    quillix::testing::use_home_folder(environment, home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ENDED_AT_ONCE_FLAG)});
@@ -321,6 +333,7 @@ void TstCrashSafety::signal_before_the_text_is_back_keeps_it()
     QCOMPARE(child.exitCode(), 0);
     AppOptions read;
     QCOMPARE(read_settings_file(home.filePath(SETTINGS_NAME), read).last_content, CALCULATED_TEXT);
+#endif
 }
 
 // A file's own sync covers its content, not its name in the folder: after
@@ -380,6 +393,9 @@ void TstCrashSafety::renames_and_removals_reach_the_folder()
 
 void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QTest::addColumn<int>("signal_number");
     QTest::addColumn<QString>("action");
     // The settings file is a folder, so that saving it fails.
@@ -393,6 +409,7 @@ void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text_data()
     QTest::newRow("SIGTERM into the colour chooser") << int(SIGTERM) << color << false;
     QTest::newRow("SIGTERM into the colour chooser, the recovery file unwritable")
         << int(SIGTERM) << QString::fromLatin1(OPEN_COLOR_CHOOSER_UNPROTECTED) << false;
+#endif
 }
 
 // The box waits for a user who is gone: the signal ends the run, and the
@@ -400,6 +417,9 @@ void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text_data()
 // recovery file for the next start.
 void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QFETCH(int, signal_number);
     QFETCH(QString, action);
     QFETCH(bool, settings_fail);
@@ -423,12 +443,16 @@ void TstCrashSafety::signal_while_a_box_is_open_ends_and_keeps_the_text()
         AppOptions read;
         QCOMPARE(read_settings_file(home.filePath(SETTINGS_NAME), read).last_content, CALCULATED_TEXT);
     }
+#endif
 }
 
 // A signal waits for no answer: with the settings file unwritable the run
 // still ends at once, without a box, the text in the recovery file.
 void TstCrashSafety::signal_with_an_unwritable_settings_file_ends_without_a_box()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals; tst_windows_session and tst_windows_app cover the session end there");
+#else
     QTemporaryDir home;
     QVERIFY(home.isValid());
     QVERIFY(QDir(home.path()).mkdir(SETTINGS_NAME));
@@ -440,10 +464,14 @@ void TstCrashSafety::signal_with_an_unwritable_settings_file_ends_without_a_box(
     QCOMPARE(child->exitCode(), 0);
     QVERIFY(!child->readAllStandardOutput().contains(MODAL));
     QCOMPARE(recovery_text(home.path()), CALCULATED_TEXT);
+#endif
 }
 
 void TstCrashSafety::second_start_leaves_the_running_window_alone()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no POSIX signals to end the first window with; tst_windows_app covers the second start over the pipe");
+#else
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const std::unique_ptr<QProcess> first = start_quillix(home.path(), TYPED_TEXT);
@@ -463,6 +491,7 @@ void TstCrashSafety::second_start_leaves_the_running_window_alone()
     QVERIFY2(first->waitForFinished(TIMEOUT_MS), error_output(*first).constData());
     QCOMPARE(first->exitCode(), 0);
     QCOMPARE(quillix::testing::without_saved_at(read_bytes(home.filePath(SETTINGS_NAME))), settings_file_bytes(AppOptions(), CALCULATED_TEXT));
+#endif
 }
 
 // Nothing can keep a second window off the file when no folder of the
@@ -475,7 +504,7 @@ void TstCrashSafety::start_without_a_private_folder_says_so_first()
     QVERIFY(write_bytes(home.filePath(QStringLiteral("cache")), "not a folder"));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
+    quillix::testing::use_home_folder(environment, home.path());
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -2,6 +2,7 @@
 // Shift+Insert, the menu's paste, a middle click, a drop) with every kind of
 // clipboard a desktop hands over, down to one nobody owns.
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "store/settings_file.h"
 #include "ui/text_area.h"
@@ -152,7 +153,7 @@ private:
 void TstPasteAndDrop::initTestCase()
 {
     QVERIFY(home_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
 }
 
 void TstPasteAndDrop::init()

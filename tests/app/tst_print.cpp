@@ -1,6 +1,7 @@
 // The sheet on paper: what the PDF export and the printer get, read back
 // from the PDF as text, and what a failed write leaves behind.
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "window/sheet_export.h"
 #include "ui/sheet_print.h"
@@ -158,7 +159,7 @@ void TstPrint::initTestCase()
 {
     QVERIFY(home_.isValid());
     QVERIFY(out_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
 }
 
 void TstPrint::init()

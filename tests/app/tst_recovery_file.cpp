@@ -15,9 +15,11 @@
 
 #include <atomic>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace quillix;
 
@@ -189,10 +191,15 @@ void TstRecoveryFile::unreadable_file_is_moved_aside_and_protection_goes_on()
         QVERIFY(write_bytes(path(), QByteArray()));
     } else if (kind == QStringLiteral("damaged")) {
         QVERIFY(write_bytes(path(), recovery_file_bytes(QStringLiteral("1+1=2")).chopped(3)));
-    } else if (kind == QStringLiteral("fifo")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
-    } else if (kind == QStringLiteral("zero")) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path()));
+    } else if (kind == QStringLiteral("fifo") || kind == QStringLiteral("zero")) {
+#ifdef Q_OS_WIN
+        QSKIP("pipes and devices in the file system are POSIX files; tst_windows_files covers what is no disk file");
+#else
+        if (kind == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path()));
+#endif
     } else {
         QFile huge(path());
         QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -244,7 +251,7 @@ void TstRecoveryFile::lock_of_a_process_that_died_is_taken_over()
     QCOMPARE(keeper.notice(), std::nullopt);
     QVERIFY(keeper.write_now());
 #else
-    QSKIP("needs fork()");
+    QSKIP("needs fork() to leave the lock of a process that died");
 #endif
 }
 

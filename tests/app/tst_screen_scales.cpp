@@ -3,6 +3,7 @@
 // drawn at the ratio of the screen it is on. Runs on two offscreen screens:
 // "scaled" (the first, 640×400 at a ratio of 2) and "wide" (at 1).
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "ui/totals_bar.h"
 #include "calculator_app_access.h"
@@ -105,7 +106,7 @@ private:
 void TstScreenScales::initTestCase()
 {
     QVERIFY(home_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
     QVERIFY(screen_named(QStringLiteral("scaled")));
     QVERIFY(screen_named(QStringLiteral("wide")));
     QCOMPARE(QGuiApplication::primaryScreen()->name(), QStringLiteral("scaled"));

@@ -48,7 +48,7 @@ constexpr int SAVE_FAILED = 3;
 
 // A text large enough that its save takes a few system calls' worth of time,
 // so that kills land before, during and after the write.
-QString big_text()
+[[maybe_unused]] QString big_text()
 {
     QString text;
     for (int i = 0; text.size() < 1024 * 1024; ++i)
@@ -79,7 +79,7 @@ struct ReplacedFile {
     std::function<std::optional<QString>(const QString& path)> load;
 };
 
-ReplacedFile replaced_file(FileKind kind)
+[[maybe_unused]] ReplacedFile replaced_file(FileKind kind)
 {
     const QString old_text = QStringLiteral("1+2=3");
     if (kind == FileKind::Recovery) {
@@ -466,7 +466,8 @@ void TstSettingsFaults::missing_folder_is_reported()
 
     const std::optional<QString> error = write_settings_file(path, new_options(), QStringLiteral("new"));
     QVERIFY(error.has_value());
-    QCOMPARE(*error, QStringLiteral("所在文件夹不存在（%1）").arg(path));
+    // The path as the user types it on this system: with backslashes on Windows.
+    QCOMPARE(*error, QStringLiteral("所在文件夹不存在（%1）").arg(QDir::toNativeSeparators(path)));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
@@ -32,6 +33,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using quillix::SingleInstance;
 using Role = SingleInstance::Role;
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
+#ifdef Q_OS_UNIX
 // Leaves a socket file at `path` as a killed program does: bound, then
 // closed without being removed, so that connecting to it is refused.
 bool leave_stale_socket(const QString& path)
@@ -174,6 +177,8 @@ private:
     std::vector<std::pair<const char*, QByteArray>> saved_;
 };
 
+#endif
+
 }  // namespace
 
 class TstSingleInstance : public QObject {
@@ -193,6 +198,9 @@ private slots:
 
 void TstSingleInstance::later_start_asks_the_first_for_its_window()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QTemporaryDir sockets;
     QTemporaryDir home;
     QTemporaryDir other_home;
@@ -216,10 +224,14 @@ void TstSingleInstance::later_start_asks_the_first_for_its_window()
     // Neither a socket nor a lock file stays behind.
     QCOMPARE(QDir(sockets.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+#endif
 }
 
 void TstSingleInstance::stale_socket_is_taken_over()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QTemporaryDir sockets;
     QTemporaryDir home;
     QVERIFY(sockets.isValid() && home.isValid());
@@ -234,19 +246,27 @@ void TstSingleInstance::stale_socket_is_taken_over()
     QTRY_VERIFY(later.done());
     QCOMPARE(later.role(), Role::Second);
     QCOMPARE(requests, 1);
+#endif
 }
 
 void TstSingleInstance::lock_naming_no_process_stops_no_start_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty, left by a start killed as it made it") << QByteArray();
     QTest::newRow("garbled") << QByteArray("\x01\x02no pid here");
+#endif
 }
 
 // Such a lock could never be judged stale: before, every later start waited
 // ten seconds and ended without a window or a word.
 void TstSingleInstance::lock_naming_no_process_stops_no_start()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QFETCH(QByteArray, content);
     QTemporaryDir sockets;
     QTemporaryDir home;
@@ -263,10 +283,14 @@ void TstSingleInstance::lock_naming_no_process_stops_no_start()
     timer.start();
     QCOMPARE(start.start(), Role::First);
     QVERIFY2(timer.elapsed() < 5000, "the start waited for a lock that names no process");
+#endif
 }
 
 void TstSingleInstance::ending_run_hands_over_to_the_waiting_start()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QTemporaryDir sockets;
     QTemporaryDir home;
     QVERIFY(sockets.isValid() && home.isValid());
@@ -288,10 +312,14 @@ void TstSingleInstance::ending_run_hands_over_to_the_waiting_start()
     QTRY_VERIFY(later.done());
     QVERIFY(!ending);
     QCOMPARE(later.role(), Role::First);
+#endif
 }
 
 void TstSingleInstance::files_planted_by_another_user_stop_no_start_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("what");
 
@@ -303,6 +331,7 @@ void TstSingleInstance::files_planted_by_another_user_stop_no_start_data()
         << QStringLiteral("private") << QStringLiteral("lock");
     QTest::newRow("a socket given to another user in the private folder")
         << QStringLiteral("private") << QStringLiteral("socket");
+#endif
 }
 
 // Names in the shared temporary folder can be worked out by anyone. A lock
@@ -310,6 +339,9 @@ void TstSingleInstance::files_planted_by_another_user_stop_no_start_data()
 // socket there let every start run unguarded, two windows on one file.
 void TstSingleInstance::files_planted_by_another_user_stop_no_start()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QFETCH(QString, where);
     QFETCH(QString, what);
 
@@ -368,10 +400,14 @@ void TstSingleInstance::files_planted_by_another_user_stop_no_start()
     QCOMPARE(requests, 1);
     if (where == QStringLiteral("shared"))
         QVERIFY(QFileInfo(planted).exists());
+#endif
 }
 
 void TstSingleInstance::socket_folder_is_private_or_none_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     // The runtime folder: none, private, open to others, another user's.
     QTest::addColumn<QString>("runtime");
     // "quillix" in the cache folder: missing, open to others, another user's,
@@ -401,12 +437,16 @@ void TstSingleInstance::socket_folder_is_private_or_none_data()
     QTest::newRow("a folder that cannot be made")
         << QStringLiteral("none") << QStringLiteral("blocked") << QStringLiteral("none")
         << QStringLiteral("无法创建文件夹");
+#endif
 }
 
 // Without a private folder the start neither waits nor falls back to the
 // shared one: it is Alone at once, with the reason for the user.
 void TstSingleInstance::socket_folder_is_private_or_none()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the socket, its folder and the lock are the POSIX side; tst_windows_app and tst_windows_files cover the pipe per user and session");
+#else
     QFETCH(QString, runtime);
     QFETCH(QString, cache);
     QFETCH(QString, expected);
@@ -469,6 +509,7 @@ void TstSingleInstance::socket_folder_is_private_or_none()
     // Nothing goes to the shared folder, whatever happens.
     QCOMPARE(QDir(folders.shared()).entryList({QStringLiteral("quillix-*")}, QDir::AllEntries | QDir::System),
              QStringList());
+#endif
 }
 
 QTEST_MAIN(TstSingleInstance)

@@ -19,9 +19,11 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 using namespace quillix;
 
@@ -33,13 +35,14 @@ using quillix::testing::write_bytes;
 const QString FILE_NAME = QStringLiteral("calculator_settings.ini");
 
 // Everything in `folder`, hidden entries and links included.
-QStringList entries(const QString& folder)
+[[maybe_unused]] QStringList entries(const QString& folder)
 {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
 
+#ifdef Q_OS_UNIX
 // What stands at `path` itself, without following a link.
 QString kind_at(const QString& path)
 {
@@ -58,6 +61,7 @@ QString kind_at(const QString& path)
         return QStringLiteral("device");
     return QStringLiteral("other");
 }
+#endif
 
 }  // namespace
 
@@ -130,6 +134,9 @@ void TstStoredFile::only_regular_files_are_replaced_data()
 // file in its place; every write refuses it, says why, and leaves nothing.
 void TstStoredFile::only_regular_files_are_replaced()
 {
+#ifdef Q_OS_WIN
+    QSKIP("pipes and device nodes are POSIX files; tst_windows_files covers what is no disk file on Windows");
+#else
     QFETCH(QString, kind);
     QFETCH(bool, linked);
 
@@ -158,10 +165,14 @@ void TstStoredFile::only_regular_files_are_replaced()
     QCOMPARE(kind_at(node), kind);
     QCOMPARE(kind_at(path), linked ? QStringLiteral("link") : kind);
     QCOMPARE(entries(dir.path()), before);
+#endif
 }
 
 void TstStoredFile::settings_and_recovery_writes_refuse_a_device_alike()
 {
+#ifdef Q_OS_WIN
+    QSKIP("named pipes in the file system are POSIX files; tst_windows_files covers what is no disk file on Windows");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString pipe = dir.filePath(QStringLiteral("pipe"));
@@ -177,6 +188,7 @@ void TstStoredFile::settings_and_recovery_writes_refuse_a_device_alike()
     QVERIFY2(settings_error->contains(not_a_regular_file_text()), qPrintable(*settings_error));
     QVERIFY2(recovery_error->contains(not_a_regular_file_text()), qPrintable(*recovery_error));
     QCOMPARE(kind_at(pipe), QStringLiteral("pipe"));
+#endif
 }
 
 void TstStoredFile::links_to_files_are_written_through_data()
@@ -196,6 +208,9 @@ void TstStoredFile::links_to_files_are_written_through_data()
 // folder: the write lands in the repository's file, and the link stays.
 void TstStoredFile::links_to_files_are_written_through()
 {
+#ifdef Q_OS_WIN
+    QSKIP("symbolic links need a privilege on Windows; tst_windows_files covers replacing there");
+#else
     QFETCH(QStringList, links);
     QFETCH(bool, target_exists);
 
@@ -228,10 +243,14 @@ void TstStoredFile::links_to_files_are_written_through()
     QVERIFY(error);
     QVERIFY2(error->startsWith(file_error_text(ELOOP, FileAccess::Write)), qPrintable(*error));
     QCOMPARE(kind_at(loop), QStringLiteral("link"));
+#endif
 }
 
 void TstStoredFile::replaced_file_keeps_its_rights()
 {
+#ifdef Q_OS_WIN
+    QSKIP("POSIX modes do not exist on Windows; tst_windows_files checks that attributes are kept");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(FILE_NAME);
@@ -243,6 +262,7 @@ void TstStoredFile::replaced_file_keeps_its_rights()
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(read_bytes(path), QByteArray("new"));
     QCOMPARE(entries(dir.path()), QStringList{FILE_NAME});
+#endif
 }
 
 // A damaged file that is never rewritten (read-only, or every run killed)

@@ -2,6 +2,7 @@
 // the window, copying the total, the results pasted lines get, and figures
 // copied without grouping commas.
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "ui/text_area.h"
 #include "ui/totals_bar.h"
@@ -102,7 +103,7 @@ private:
 void TstTotals::initTestCase()
 {
     QVERIFY(home_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
 }
 
 void TstTotals::init()

@@ -3,6 +3,7 @@
 // a run that must end without asking anyone. Files fail for real, as they do
 // for root too: a folder stands where a file is to be written.
 
+#include "test_home.h"
 #include "window/calculator_app.h"
 #include "recovered_text.h"
 #include "window/context_menu.h"
@@ -91,7 +92,7 @@ private:
 void TstUnsavedText::initTestCase()
 {
     QVERIFY(home_.isValid());
-    qputenv("HOME", home_.path().toLocal8Bit());
+    quillix::testing::use_home_folder(home_.path());
 }
 
 void TstUnsavedText::init()

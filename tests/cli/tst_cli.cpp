@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -324,13 +326,17 @@ void TestCli::byte_order_mark_is_dropped_at_the_start_of_each_file()
 // process may take little more than four times the limit.
 void TestCli::endless_line_is_refused_without_growing()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(Q_OS_WIN)
+    QSKIP("Windows has no /dev/zero and no address-space limit for a child; "
+          "the long-line cases below cover the refusal there");
+#elif defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves more address space than the limit allows");
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
     QSKIP("AddressSanitizer reserves more address space than the limit allows");
 #endif
 #endif
+#ifndef Q_OS_WIN
     QProcess process;
     process.setProgram(QStringLiteral(QUILLIX_CLI_PATH));
     process.setArguments({QStringLiteral("--eval"), QStringLiteral("/dev/zero")});
@@ -346,6 +352,7 @@ void TestCli::endless_line_is_refused_without_growing()
     const QByteArray err = process.readAllStandardError();
     QVERIFY2(is_one_line(err), err.constData());
     QVERIFY2(err.contains("'/dev/zero'") && err.contains("line 1 ") && err.contains(" 48 MB"), err.constData());
+#endif
 }
 
 void TestCli::line_longer_than_the_window_keeps_is_refused_data()
