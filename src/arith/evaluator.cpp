@@ -633,6 +633,17 @@ private:
 
 }  // namespace
 
+QStringView trimmed_segment(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && is_trimmed_space(text[begin].unicode()))
+        ++begin;
+    while (end > begin && is_trimmed_space(text[end - 1].unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool is_trimmed_space(char16_t c)
 {
     if (c < 0x80)

@@ -31,5 +31,7 @@ struct WorkAllowance {
 // the characters of bidirectional class WS, S and B (tab, line breaks, the
 // information separators 0x1C-0x1F, U+0085, U+2028, U+2029, ...).
 [[nodiscard]] bool is_trimmed_space(char16_t c);
+// `text` without that white space at its ends.
+[[nodiscard]] QStringView trimmed_segment(QStringView text);
 
 }  // namespace quillix

@@ -87,17 +87,6 @@ bool holds_digit(QStringView line)
     return std::ranges::any_of(line, [](QChar c) { return is_ascii_digit(half_width(c)); });
 }
 
-QStringView trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && is_trimmed_space(text[begin].unicode()))
-        ++begin;
-    while (end > begin && is_trimmed_space(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The places a decimal text has behind its point, its exponent counted:
 // 2 for «1,234.50», 5 for «1e-05», 0 for «1.5e3».
 int places_of(QStringView text)
@@ -158,7 +147,7 @@ LineFigure unread_or_none(QStringView line)
 
 LineFigure figure_alone(QStringView line)
 {
-    const QStringView text = trimmed(line);
+    const QStringView text = trimmed_segment(line);
     const qsizetype start = text.data() - line.data();
     if (is_plain_number(text) && DecimalSum::is_decimal(text))
         return {FigureKind::Figure, true, start, text.size()};
@@ -184,7 +173,7 @@ bool strip_currency_mark(QStringView& text, bool back)
 {
     for (const QStringView mark : CURRENCY_MARKS) {
         if (back ? text.endsWith(mark) : text.startsWith(mark)) {
-            text = trimmed(back ? text.chopped(mark.size()) : text.sliced(mark.size()));
+            text = trimmed_segment(back ? text.chopped(mark.size()) : text.sliced(mark.size()));
             return true;
         }
     }
@@ -195,14 +184,14 @@ bool strip_currency_mark(QStringView& text, bool back)
 
 bool is_plain_figure(QStringView text)
 {
-    return is_plain_number(text.trimmed());
+    return is_plain_number(trimmed_segment(text));
 }
 
 QString read_figure(QStringView text)
 {
     // No amount DecimalSum takes is written longer, its group marks and
     // currency marks included; a line of megabytes is not copied to find so.
-    const QStringView figure = trimmed(text);
+    const QStringView figure = trimmed_segment(text);
     if (figure.size() > 2 * DecimalSum::MAX_TEXT_LENGTH)
         return {};
     QString half;
@@ -222,7 +211,7 @@ QString read_figure(QStringView text)
         if (!parentheses && rest.size() >= 2 && rest.front() == u'(' && rest.back() == u')') {
             parentheses = true;
             ++negatives;
-            rest = trimmed(rest.sliced(1, rest.size() - 2));
+            rest = trimmed_segment(rest.sliced(1, rest.size() - 2));
         } else if (rest.front() == u'-') {
             ++negatives;
             rest = rest.sliced(1);

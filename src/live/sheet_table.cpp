@@ -16,17 +16,6 @@ bool is_ascii_digit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-QStringView trimmed(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && is_trimmed_space(text[begin].unicode()))
-        ++begin;
-    while (end > begin && is_trimmed_space(text[end - 1].unicode()))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // A cell holds no tab: one would move the rest of the row a column on.
 QString cell(QStringView text)
 {
@@ -104,7 +93,7 @@ void SheetTable::add_line(QStringView line, const LineFigure& figure)
     const bool has_result =
         (figure.kind == FigureKind::Figure || figure.kind == FigureKind::Stale) && first_eq >= 0;
     if (has_result) {
-        rows_ += number_cell(trimmed(line.left(first_eq)));
+        rows_ += number_cell(trimmed_segment(line.left(first_eq)));
         rows_ += TAB;
         rows_ += number_cell(without_exponent(line.mid(figure.start, figure.length)));
         if (figure.kind == FigureKind::Stale) {
@@ -113,10 +102,10 @@ void SheetTable::add_line(QStringView line, const LineFigure& figure)
         }
     } else if (figure.kind == FigureKind::Figure) {
         // A figure pasted alone: its own cell, read as the number it is.
-        rows_ += number_cell(trimmed(line));
+        rows_ += number_cell(trimmed_segment(line));
     } else {
         // Text: as it stands, its commas perhaps no separators at all.
-        rows_ += cell(trimmed(line));
+        rows_ += cell(trimmed_segment(line));
     }
     rows_ += NEW_ROW;
 }
